@@ -1,0 +1,58 @@
+// A text file read line by line, the DOS way.
+//
+// Bytes come from the file through a 512-byte block buffer. A line ends at
+// CR LF or at a CR alone; an LF alone stays in the line, and so does a CR
+// directly after an LF of the line; NUL bytes are dropped; a Ctrl-Z byte, or
+// the physical end of the file, ends the text for good. Every failure ends
+// the run through `raise` (textio/fatal_error.h); nothing here returns an
+// error.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace quorlin {
+
+class TextInput {
+ public:
+  // The longest line `readLine` delivers; a longer one raises
+  // "Illegal function call".
+  static constexpr std::size_t kMaxLine = 32766;
+  static constexpr std::size_t kBlockSize = 512;
+
+  TextInput() = default;
+  TextInput(const TextInput&) = delete;
+  TextInput& operator=(const TextInput&) = delete;
+  ~TextInput();  // releases the file, if still open
+
+  // Opens the existing file `name` of the current directory, found whatever
+  // its letter case, for reading. Raises when it cannot be opened.
+  void open(std::string_view name);
+
+  // True when no byte of text is left. Looks at one byte without taking it.
+  bool atEnd();
+
+  // The next line, without its line end. Raises "Input past end of file"
+  // when no byte of text is left.
+  std::string readLine();
+
+  // Releases the file. Closing a channel that is not open does nothing.
+  void close();
+
+  bool isOpen() const { return fd_ >= 0; }
+
+ private:
+  // The next byte of text (0-255) without taking it, or -1 at the end.
+  int peek();
+  void refill();
+
+  int fd_ = -1;
+  std::array<unsigned char, kBlockSize> block_{};
+  std::size_t count_ = 0;  // valid bytes in block_
+  std::size_t next_ = 0;   // position of the next unread byte
+  bool ended_ = false;     // the physical end or a Ctrl-Z has been met
+};
+
+}  // namespace quorlin

@@ -1,0 +1,113 @@
+#include "textio/text_input.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/raised.h"
+#include "tests/scratch_dir.h"
+#include "textio/error_messages.h"
+
+namespace quorlin {
+namespace {
+
+using testing::errorRaisedBy;
+using testing::ScratchDir;
+
+// Every line of `bytes` as the driver reads them: atEnd before each read.
+std::vector<std::string> linesOf(const std::string& bytes) {
+  ScratchDir dir(/*enter=*/true);
+  dir.write("News.TXT", bytes);
+  TextInput input;
+  input.open("News.TXT");
+  std::vector<std::string> lines;
+  while (!input.atEnd()) lines.push_back(input.readLine());
+  EXPECT_TRUE(input.atEnd()) << "the end flag stays set";
+  EXPECT_EQ(errorRaisedBy([&] { input.readLine(); }), kInputPastEnd);
+  return lines;
+}
+
+TEST(TextInput, FollowsTheDosLineRules) {
+  using Lines = std::vector<std::string>;
+  const struct {
+    const char* name;
+    std::string bytes;
+    Lines lines;
+  } cases[] = {
+      {"empty file", "", {}},
+      {"Ctrl-Z first", std::string("\x1A" "one\r\n", 6), {}},
+      {"Ctrl-Z after a line", "one\r\n\x1Atwo\r\n", {"one"}},
+      {"Ctrl-Z inside a line", "ab\x1A" "cd\r\n", {"ab"}},
+      {"last line without a line end", "first\r\nlast", {"first", "last"}},
+      {"CR alone ends a line", "a\rb\r\n", {"a", "b"}},
+      {"CR CR LF gives an empty line", "a\r\r\nb", {"a", "", "b"}},
+      {"LF alone stays in the line", "a\nb\r\n", {"a\nb"}},
+      {"LF CR stays in the line", "a\n\rb\r\n", {"a\n\rb"}},
+      {"LF CR CR: the second CR ends it", "a\n\r\rb", {"a\n\r", "b"}},
+      {"LF-only file is one line", "one\ntwo\nthree\n", {"one\ntwo\nthree\n"}},
+      {"NUL bytes vanish", std::string("a\0b\r\n", 5), {"ab"}},
+      {"NUL between LF and CR", std::string("a\n\0\rb", 5), {"a\n\rb"}},
+      {"only NUL bytes give one empty line", std::string("\0\0", 2), {""}},
+      {"other control and high bytes kept", "\t\x1b[1m\f\xCD\xFF\r\n", {"\t\x1b[1m\f\xCD\xFF"}},
+      {"empty lines", "\r\n\r\n", {"", ""}},
+      {"CR at the very end", "x\r", {"x"}},
+      {"LF after CR is one line end only", "a\r\n\nb\r\n", {"a", "\nb"}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(linesOf(c.bytes), c.lines) << c.name;
+  }
+}
+
+TEST(TextInput, LineEndsAcrossBlockBoundaries) {
+  // CR as byte 512 and its LF as byte 513; a Ctrl-Z as the first byte of a
+  // block; a line spanning several blocks.
+  const std::string first(511, 'a');
+  EXPECT_EQ(linesOf(first + "\r\nb"), (std::vector<std::string>{first, "b"}));
+  EXPECT_EQ(linesOf(std::string(512, 'c') + "\x1A" "d"),
+            (std::vector<std::string>{std::string(512, 'c')}));
+  const std::string longLine(1500, 'e');
+  EXPECT_EQ(linesOf(longLine + "\r\n" + longLine), (std::vector<std::string>{longLine, longLine}));
+  EXPECT_EQ(linesOf(first + "\n\rz\r\n"), (std::vector<std::string>{first + "\n\rz"}));
+}
+
+TEST(TextInput, DeliversLinesUpToTheLimitAndRefusesLonger) {
+  for (std::size_t length : {std::size_t{300}, TextInput::kMaxLine}) {
+    const auto lines = linesOf(std::string(length, 'x') + "\r\n");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].size(), length);
+  }
+  ScratchDir dir(/*enter=*/true);
+  dir.write("News.TXT", std::string(TextInput::kMaxLine + 1, 'x') + "\r\n");
+  TextInput input;
+  input.open("News.TXT");
+  EXPECT_EQ(errorRaisedBy([&] { input.readLine(); }), kIllegalFunctionCall);
+}
+
+TEST(TextInput, AtEndLooksAheadWithoutTakingTheByte) {
+  ScratchDir dir(/*enter=*/true);
+  dir.write("Head.Ans", "x");
+  TextInput input;
+  input.open("head.ans");
+  EXPECT_FALSE(input.atEnd());
+  EXPECT_FALSE(input.atEnd());
+  EXPECT_EQ(input.readLine(), "x");
+  EXPECT_TRUE(input.atEnd());
+  input.close();
+  input.close();  // closing a closed channel does nothing
+  EXPECT_FALSE(input.isOpen());
+}
+
+TEST(TextInput, OpenFailures) {
+  ScratchDir dir(/*enter=*/true);
+  TextInput input;
+  EXPECT_EQ(errorRaisedBy([&] { input.open("News.TXT"); }), kFileNotFound);
+  EXPECT_FALSE(input.isOpen());
+  ASSERT_EQ(::mkdir(dir.pathOf("NEWS.TXT").c_str(), 0755), 0);
+  input.open("News.TXT");  // a directory opens, but cannot be read
+  EXPECT_EQ(errorRaisedBy([&] { input.atEnd(); }), kPathFileAccessError);
+}
+
+}  // namespace
+}  // namespace quorlin
