@@ -1,0 +1,40 @@
+// The opening of an article: the footer of the previous article, a new page
+// with the banner line of Head.Ans, the subject line and the article line.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "news/article_footer.h"
+#include "news/compile_state.h"
+#include "news/palette.h"
+#include "textio/text_output.h"
+
+namespace quorlin {
+
+// The article count as written on the article line: one space, then the
+// count in decimal (1 gives " 1").
+std::string articleNumberText(std::uint64_t count);
+
+class ArticleHeader {
+ public:
+  ArticleHeader(CompileState& state, const Palette& palette, TextOutput& output,
+                ArticleFooter& footer)
+      : state_(state), palette_(palette), output_(output), footer_(footer) {}
+
+  // Opens an article for `line`, whose "SUBJECT[" begins at the scan
+  // position of the state (counted from 1). Raises "Overflow" when the
+  // subject has no closing "]", with nothing of the article written;
+  // "File not found" or "Input past end of file" for a missing or empty
+  // Head.Ans.
+  void open(std::string_view line);
+
+ private:
+  CompileState& state_;
+  const Palette& palette_;
+  TextOutput& output_;
+  ArticleFooter& footer_;
+};
+
+}  // namespace quorlin

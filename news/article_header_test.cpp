@@ -1,0 +1,141 @@
+#include "news/article_header.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/news_fixture.h"
+#include "tests/raised.h"
+#include "textio/error_messages.h"
+
+namespace quorlin {
+namespace {
+
+using testing::errorRaisedBy;
+using testing::fixedFooter;
+using testing::NewsCompile;
+using testing::sameBytes;
+
+std::string subjectLine(const std::string& subject) {
+  return "\x1b[1;36mSubjec" "t:\x1b[0;36m[\x1b[1;35m" + subject + "\x1b[0;36m]\x1b[0m\r\n";
+}
+
+std::string articleLine(const std::string& number) {
+  return "\x1b[1;36mArticle:\x1b[0;36m[\x1b[1;35m" + number + "\x1b[0;36m ]\r\n";
+}
+
+TEST(ArticleHeader, OpensTheFirstArticle) {
+  NewsCompile compile;
+  compile.dir.write("Head.Ans", "\x1b[1;33m\xDB\xDB BANNER \xDB\xDB\r\nsecond line\r\n");
+  compile.scan({"SUBJECT[News]"});
+  EXPECT_TRUE(sameBytes(compile.result(), "\f\x1b[1;33m\xDB\xDB BANNER \xDB\xDB\r\n" +
+                                              subjectLine("News") + articleLine(" 1")));
+}
+
+TEST(ArticleHeader, ClosesThePreviousArticleFromTheSecondOn) {
+  NewsCompile compile;
+  compile.dir.write("Head.Ans", "B");
+  compile.scan({"body", "SUBJECT[One]", "text", "subject[Hi] ignored"});
+  EXPECT_TRUE(sameBytes(compile.result(),
+                        std::string(20, ' ') + "body\r\n" + "\fB\r\n" + subjectLine("One") +
+                            articleLine(" 1") + std::string(20, ' ') + "text\r\n" + "\r\n\r\n" +
+                            fixedFooter() + "\fB\r\n" + subjectLine("Hi") + articleLine(" 2")));
+}
+
+TEST(ArticleHeader, AnEmptyLineFollowsWhileTheDateTextIsSet) {
+  NewsCompile compile;
+  compile.dir.write("Head.Ans", "B\r\n");
+  compile.scan({"SUBJECT[a]", "DATE[12/24/26]SUBJECT[b]", "SUBJECT[c]", "DATE[]", "SUBJECT[d]"});
+  const std::string opening = "\fB\r\n";
+  const std::string between = "\r\n\r\n" + fixedFooter();
+  EXPECT_TRUE(sameBytes(
+      compile.result(),
+      opening + subjectLine("a") + articleLine(" 1") +                                    //
+          between + opening + subjectLine("b") + articleLine(" 2") + "\r\n" +             //
+          between + opening + subjectLine("c") + articleLine(" 3") + "\r\n" +             //
+          std::string(20, ' ') + "\r\n" +                                                 //
+          between + opening + subjectLine("d") + articleLine(" 4")));
+}
+
+TEST(ArticleHeader, SubjectTextIsTakenAsItIs) {
+  const struct {
+    const char* line;
+    const char* subject;
+  } cases[] = {
+      {"SUBJECT[]", ""},
+      {"SUBJECT[COLOUR[12]Hot]", "COLOUR[12"},
+      {"x SUBJECT[Mixed Case] after", "Mixed Case"},
+      {"SUBJECT[DATE[1]", "DATE[1"},
+      {"SUBJECT[\x1b[5m\xB0]", "\x1b[5m\xB0"},
+  };
+  for (const auto& c : cases) {
+    NewsCompile compile;
+    compile.dir.write("Head.Ans", "\r\n");  // an empty banner line
+    compile.scan({c.line});
+    EXPECT_TRUE(sameBytes(compile.result(), "\f\r\n" + subjectLine(c.subject) + articleLine(" 1")))
+        << c.line;
+  }
+}
+
+TEST(ArticleHeader, HeadAnsIsReadAfreshForEveryArticle) {
+  NewsCompile compile;
+  compile.dir.write("Head.Ans", "first");
+  compile.scan({"SUBJECT[a]"});
+  compile.dir.write("Head.Ans", "second\r\n");
+  compile.scan({"SUBJECT[b]"});
+  const std::string bytes = compile.result();
+  EXPECT_NE(bytes.find("\ffirst\r\n"), std::string::npos);
+  EXPECT_NE(bytes.find("\fsecond\r\n"), std::string::npos);
+}
+
+TEST(ArticleHeader, FailuresLeaveWhatWasWrittenBefore) {
+  const struct {
+    const char* name;
+    const char* head;  // nullptr: no Head.Ans at all
+    ErrorNumber error;
+  } cases[] = {
+      {"missing", nullptr, kFileNotFound},
+      {"empty", "", kInputPastEnd},
+      {"Ctrl-Z first", "\x1A" "banner\r\n", kInputPastEnd},
+  };
+  for (const auto& c : cases) {
+    {
+      NewsCompile compile;
+      if (c.head) compile.dir.write("Head.Ans", c.head);
+      EXPECT_EQ(errorRaisedBy([&] { compile.scan({"SUBJECT[a]"}); }), c.error) << c.name;
+      EXPECT_EQ(compile.result(), "") << c.name;
+    }
+    {
+      // From the second article on, the footer of the first is written first.
+      NewsCompile compile;
+      compile.dir.write("Head.Ans", "B");
+      compile.scan({"SUBJECT[a]"});
+      std::remove(compile.dir.pathOf("Head.Ans").c_str());
+      if (c.head) compile.dir.write("Head.Ans", c.head);
+      EXPECT_EQ(errorRaisedBy([&] { compile.scan({"SUBJECT[b]"}); }), c.error) << c.name;
+      EXPECT_TRUE(sameBytes(compile.result(), "\fB\r\n" + subjectLine("a") + articleLine(" 1") +
+                                                  "\r\n\r\n" + fixedFooter()))
+          << c.name;
+    }
+  }
+}
+
+TEST(ArticleHeader, AnUnterminatedSubjectOverflowsWithNothingWritten) {
+  NewsCompile compile;
+  compile.dir.write("Head.Ans", "B");
+  compile.scan({"SUBJECT[a]"});
+  const std::string before = "\fB\r\n" + subjectLine("a") + articleLine(" 1");
+  EXPECT_EQ(errorRaisedBy([&] { compile.scan({"SUBJECT[no end"}); }), kOverflow);
+  EXPECT_EQ(compile.state.articleCount, 2u);
+  EXPECT_TRUE(sameBytes(compile.result(), before)) << "not even the footer";
+}
+
+TEST(ArticleNumberText, IsTheCountWithOneLeadingSpace) {
+  EXPECT_EQ(articleNumberText(1), " 1");
+  EXPECT_EQ(articleNumberText(12), " 12");
+  EXPECT_EQ(articleNumberText(9'999'999), " 9999999");
+  EXPECT_EQ(articleNumberText(10'000'000), " 10000000");
+}
+
+}  // namespace
+}  // namespace quorlin

@@ -1,0 +1,35 @@
+#include "news/clock.h"
+
+#include <time.h>
+
+namespace quorlin {
+namespace {
+
+struct tm localNow(long* nanoseconds) {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  struct tm local{};
+  localtime_r(&now.tv_sec, &local);
+  if (nanoseconds) *nanoseconds = now.tv_nsec;
+  return local;
+}
+
+TimeOfDay readTimeOfDay() {
+  long nanoseconds = 0;
+  const struct tm local = localNow(&nanoseconds);
+  return {local.tm_hour, local.tm_min, local.tm_sec, static_cast<int>(nanoseconds / 10'000'000)};
+}
+
+CalendarDate readDate() {
+  const struct tm local = localNow(nullptr);
+  return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
+}
+
+}  // namespace
+
+const Clock& systemClock() {
+  static const Clock clock{readTimeOfDay, readDate};
+  return clock;
+}
+
+}  // namespace quorlin

@@ -1,0 +1,45 @@
+// Turns one line of News.TXT into one body line of News.Ans.
+//
+// Tags (any letter case of the tag word):
+//   COLOUR[nn]       replaced by the palette entry of code nn ("00"-"15");
+//                    a tag with another code simply vanishes
+//   DATE[text]       removed; its text becomes the date text of the state
+//   SUBJECT[text]    the line opens an article instead of being written
+// The scan walks the line once, trying at each position the colour tag,
+// then the date tag, then the subject tag, then copying one character; that
+// fixed order decides which tag directly after another is recognised.
+#pragma once
+
+#include <string_view>
+
+#include "news/article_header.h"
+#include "news/compile_state.h"
+#include "news/palette.h"
+#include "textio/text_output.h"
+
+namespace quorlin {
+
+class LineScanner {
+ public:
+  static constexpr std::size_t kIndent = 20;
+
+  LineScanner(CompileState& state, const Palette& palette, TextOutput& output,
+              ArticleHeader& header)
+      : state_(state), palette_(palette), output_(output), header_(header) {}
+
+  // Writes the body line of `line`, or hands the line to the article header
+  // at its subject tag. Raises "Overflow" for a date tag without "]" (the
+  // line then leaves nothing), "Illegal function call" when the body line
+  // would grow beyond 32767 bytes.
+  void scan(std::string_view line);
+
+ private:
+  void append(std::string_view text);
+
+  CompileState& state_;
+  const Palette& palette_;
+  TextOutput& output_;
+  ArticleHeader& header_;
+};
+
+}  // namespace quorlin
