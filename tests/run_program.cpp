@@ -1,0 +1,94 @@
+#include "tests/run_program.h"
+
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+
+#include "tests/scratch_dir.h"
+
+extern char** environ;
+
+namespace quorlin::testing {
+
+std::string fakeTimeLibrary() {
+  for (const char* candidate : {"/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1",
+                                "/usr/lib/aarch64-linux-gnu/faketime/libfaketime.so.1",
+                                "/usr/lib/faketime/libfaketime.so.1"}) {
+    if (access(candidate, R_OK) == 0) return candidate;
+  }
+  return {};
+}
+
+RunResult runQuorlin(const RunOptions& options) {
+  RunResult result;
+  FILE* capture = std::tmpfile();
+  if (capture == nullptr) {
+    ADD_FAILURE() << "no temporary file for standard output";
+    return result;
+  }
+  int pipeFds[2] = {-1, -1};
+  if (options.stdoutReaderGone) {
+    if (pipe(pipeFds) != 0) std::abort();
+    close(pipeFds[0]);
+  }
+
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) env.emplace_back(*e);
+  env.emplace_back("TZ=UTC");
+  for (const std::string& extra : options.environment) env.push_back(extra);
+  if (options.frozenClock) {
+    env.push_back("LD_PRELOAD=" + fakeTimeLibrary());
+    env.push_back("FAKETIME=" + *options.frozenClock);
+    env.push_back("FAKETIME_DONT_FAKE_MONOTONIC=1");
+  }
+  std::vector<char*> envp;
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+
+  const pid_t child = fork();
+  if (child == 0) {
+    setsid();  // no controlling terminal: nothing reaches the developer's screen
+    if (chdir(options.directory.c_str()) != 0) _exit(120);
+    const int in = open("/dev/null", O_RDONLY);
+    dup2(in, 0);
+    dup2(options.stdoutReaderGone ? pipeFds[1] : fileno(capture), 1);
+    if (options.fileSizeLimit) {
+      signal(SIGXFSZ, SIG_IGN);
+      rlimit limit{*options.fileSizeLimit, *options.fileSizeLimit};
+      setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    if (options.openFileLimit) {
+      rlimit limit{*options.openFileLimit, *options.openFileLimit};
+      setrlimit(RLIMIT_NOFILE, &limit);
+    }
+    // Close everything else so the descriptor limit counts only the tool's own.
+    for (int fd = 3; fd < 1024; ++fd) close(fd);
+    if (options.unprivileged && geteuid() == 0) {
+      if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(121);
+    }
+    char* argv[] = {const_cast<char*>(quorlinBinary()), nullptr};
+    execve(argv[0], argv, envp.data());
+    _exit(122);
+  }
+  if (options.stdoutReaderGone) close(pipeFds[1]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  if (WIFEXITED(status)) result.exitStatus = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) result.termSignal = WTERMSIG(status);
+
+  std::fflush(capture);
+  std::rewind(capture);
+  char chunk[4096];
+  std::size_t got;
+  while ((got = std::fread(chunk, 1, sizeof chunk, capture)) > 0) result.output.append(chunk, got);
+  std::fclose(capture);
+  return result;
+}
+
+}  // namespace quorlin::testing

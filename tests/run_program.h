@@ -1,0 +1,37 @@
+// Runs the built quorlin as a separate process on real files.
+#pragma once
+
+#include <sys/resource.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quorlin::testing {
+
+struct RunOptions {
+  std::string directory;                    // the current directory of the run
+  std::optional<rlim_t> fileSizeLimit;      // RLIMIT_FSIZE, with SIGXFSZ ignored
+  std::optional<rlim_t> openFileLimit;      // RLIMIT_NOFILE
+  bool unprivileged = false;                // when root, run as nobody instead
+  std::vector<std::string> environment;     // NAME=value pairs added for the run
+  std::optional<std::string> frozenClock;   // "YYYY-MM-DD hh:mm:ss[.ff]" via libfaketime
+  bool stdoutReaderGone = false;            // standard output a pipe nobody reads
+};
+
+struct RunResult {
+  int exitStatus = -1;  // -1 when ended by a signal
+  int termSignal = 0;
+  std::string output;   // all standard output bytes
+};
+
+RunResult runQuorlin(const RunOptions& options);
+
+// The libfaketime library, or empty when it is not installed.
+std::string fakeTimeLibrary();
+
+// The built quorlin and the source tree.
+inline const char* quorlinBinary() { return QUORLIN_BINARY; }
+inline const char* sourceDir() { return QUORLIN_SOURCE_DIR; }
+
+}  // namespace quorlin::testing
