@@ -46,6 +46,9 @@ RunResult runQuorlin(const RunOptions& options) {
     env.push_back("LD_PRELOAD=" + fakeTimeLibrary());
     env.push_back("FAKETIME=" + *options.frozenClock);
     env.push_back("FAKETIME_DONT_FAKE_MONOTONIC=1");
+    // A sanitizer build wants its runtime first; libfaketime is preloaded
+    // before it, which is harmless here.
+    env.push_back("ASAN_OPTIONS=verify_asan_link_order=0");
   }
   std::vector<char*> envp;
   for (std::string& e : env) envp.push_back(e.data());
