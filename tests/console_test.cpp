@@ -1,0 +1,179 @@
+// End to end at a terminal: quorlin in a real pseudo-terminal, its screen
+// read through a terminal emulator.
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <string>
+
+#include "tests/scratch_dir.h"
+#include "tests/terminal_session.h"
+
+namespace quorlin::testing {
+namespace {
+
+// Palette indices as the terminal sees them.
+constexpr int kBlack = 0;
+constexpr int kLightGrey = 7;
+constexpr int kBrightMagenta = 13;
+constexpr int kBrightCyan = 14;
+
+const std::string kTitle = "     -*- Quorlin News Generator Complier v1.30a -*-";
+const std::string kReport = "File not found in module QUORLIN  at address 1C7A:0034";
+
+class AtTheTerminal : public ::testing::Test {
+ protected:
+  ScratchDir dir;
+  TerminalSession term;
+
+  void expectBlank(int row, int from, int to) {
+    for (int column = from; column <= to; ++column) {
+      const Cell cell = term.cell(row, column);
+      EXPECT_EQ(cell.ch, U' ') << "row " << row << " column " << column;
+      EXPECT_EQ(cell.fg, kLightGrey) << "row " << row << " column " << column;
+      EXPECT_EQ(cell.bg, kBlack) << "row " << row << " column " << column;
+    }
+  }
+  void expectText(int row, int column, const std::string& text, int fg, int bg = kBlack) {
+    for (std::size_t k = 0; k < text.size(); ++k) {
+      const Cell cell = term.cell(row, column + static_cast<int>(k));
+      EXPECT_EQ(cell.ch, static_cast<char32_t>(text[k])) << "row " << row << " column " << column + k;
+      EXPECT_EQ(cell.fg, fg) << "row " << row << " column " << column + k;
+      EXPECT_EQ(cell.bg, bg) << "row " << row << " column " << column + k;
+    }
+  }
+  // The title in row 2 and the mark in row 7, the rest of rows 1-8 blank.
+  void expectStatusScreen(const std::string& word) {
+    expectBlank(1, 1, 80);
+    expectText(2, 1, kTitle, kBrightCyan);
+    expectBlank(2, 52, 80);
+    for (int row = 3; row <= 6; ++row) expectBlank(row, 1, 80);
+    expectBlank(7, 1, 29);
+    expectText(7, 30, "[", kBrightMagenta);
+    expectText(7, 31, word, kBrightCyan);
+    expectText(7, 40, "]", kBrightMagenta);
+    expectBlank(7, 41, 80);
+  }
+};
+
+TEST_F(AtTheTerminal, ANormalRunLeavesTheDoneMarkAndGivesTheTerminalBack) {
+  dir.write("News.TXT", "news\r\n");
+  term.start(dir.path());
+  ASSERT_TRUE(term.waitForExit(10000)) << term.screenText();
+  EXPECT_EQ(term.exitStatus(), 0);
+  expectStatusScreen("  Done   ");
+  for (int row = 8; row <= 25; ++row) expectBlank(row, 1, 80);  // row 25 too
+  EXPECT_EQ(term.cursorRow(), 8);
+  EXPECT_EQ(term.cursorColumn(), 1);
+  EXPECT_TRUE(term.cursorVisible());
+  EXPECT_TRUE(term.penIsDefault()) << "the shell prompt after the tool is not coloured";
+  EXPECT_EQ(dir.read("NEWS.ANS").substr(0, 24), std::string(20, ' ') + "news");
+}
+
+TEST_F(AtTheTerminal, AFatalErrorShowsTheReportAndWaitsForOneKey) {
+  const struct {
+    const char* name;
+    std::string key;
+  } keys[] = {
+      {"arrow", "\x1b[A"},
+      {"function key", "\x1bOP"},
+      {"Ctrl-C", "\x03"},
+      {"letter", "q"},
+  };
+  for (const auto& k : keys) {
+    ScratchDir fresh;  // no News.TXT
+    TerminalSession session;
+    session.start(fresh.path());
+    ASSERT_TRUE(session.waitForText("Hit any key to return to system", 10000))
+        << k.name << "\n" << session.screenText();
+    session.pump(400);  // past the pause: the key wait has begun
+    EXPECT_FALSE(session.cursorVisible()) << k.name;
+    session.type(k.key);
+    ASSERT_TRUE(session.waitForExit(5000)) << k.name;
+    EXPECT_EQ(session.exitStatus(), 255) << k.name;
+    EXPECT_TRUE(session.cursorVisible()) << k.name;
+    EXPECT_TRUE(session.mode().c_lflag & ECHO) << k.name;
+    EXPECT_TRUE(session.mode().c_lflag & ICANON) << k.name;
+    EXPECT_EQ(session.unreadInput(), "") << k.name << ": nothing left for the next program";
+  }
+}
+
+TEST_F(AtTheTerminal, TheReportIsLightGreyBelowTheCompilingMark) {
+  term.start(dir.path());
+  ASSERT_TRUE(term.waitForText("Hit any key", 10000)) << term.screenText();
+  expectStatusScreen("Compiling");
+  expectBlank(8, 1, 80);
+  expectText(9, 1, kReport, kLightGrey);
+  expectBlank(10, 1, 80);
+  expectText(11, 1, "Hit any key to return to system", kLightGrey);
+  term.pump(400);
+  term.type("\r");
+  ASSERT_TRUE(term.waitForExit(5000));
+  EXPECT_EQ(term.exitStatus(), 255);
+  EXPECT_EQ(term.cursorRow(), 12);
+  EXPECT_EQ(term.cursorColumn(), 1);
+  EXPECT_TRUE(term.cursorVisible());
+  EXPECT_TRUE(term.penIsDefault());
+}
+
+TEST_F(AtTheTerminal, KeysTypedBeforeThePromptDoNotDismissIt) {
+  term.start(dir.path());
+  term.type("early keys");
+  ASSERT_TRUE(term.waitForText("Hit any key", 10000));
+  EXPECT_FALSE(term.waitForExit(700)) << "still waiting for a key";
+  term.type(" ");
+  ASSERT_TRUE(term.waitForExit(5000));
+  EXPECT_EQ(term.exitStatus(), 255);
+  EXPECT_EQ(term.unreadInput(), "");
+}
+
+TEST_F(AtTheTerminal, ASignalDuringTheKeyWaitGivesTheTerminalBack) {
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    ScratchDir fresh;
+    TerminalSession session;
+    session.start(fresh.path());
+    ASSERT_TRUE(session.waitForText("Hit any key", 10000));
+    session.pump(400);
+    ASSERT_FALSE(session.mode().c_lflag & ECHO) << "the key wait has turned echo off";
+    session.signal(signal);
+    ASSERT_TRUE(session.waitForExit(5000)) << signal;
+    EXPECT_EQ(session.termSignal(), signal) << "the process ends as the signal says";
+    EXPECT_TRUE(session.mode().c_lflag & ECHO) << signal;
+    EXPECT_TRUE(session.mode().c_lflag & ICANON) << signal;
+    EXPECT_TRUE(session.cursorVisible()) << signal;
+    EXPECT_TRUE(session.penIsDefault()) << signal;
+  }
+}
+
+TEST_F(AtTheTerminal, WithStandardInputRedirectedThereIsNoPrompt) {
+  TerminalSession::Options options;
+  options.directory = dir.path();
+  options.stdinFromNull = true;
+  term.start(options);
+  ASSERT_TRUE(term.waitForExit(10000)) << term.screenText();
+  EXPECT_EQ(term.exitStatus(), 255);
+  expectText(9, 1, kReport, kLightGrey);
+  EXPECT_EQ(term.screenText().find("Hit any key"), std::string::npos);
+  EXPECT_EQ(term.cursorRow(), 10);
+  EXPECT_TRUE(term.cursorVisible());
+}
+
+TEST_F(AtTheTerminal, WithStandardOutputRedirectedTheTerminalIsStillCleared) {
+  dir.write("News.TXT", "news\r\n");
+  ScratchDir elsewhere;
+  TerminalSession::Options options;
+  options.directory = dir.path();
+  options.stdoutPath = elsewhere.pathOf("out.txt");
+  term.start(options);
+  ASSERT_TRUE(term.waitForExit(10000));
+  EXPECT_EQ(term.exitStatus(), 0);
+  for (int row = 1; row <= 25; ++row) {
+    EXPECT_EQ(term.rowText(row), std::string(80, ' ')) << "row " << row;
+  }
+  EXPECT_TRUE(term.penIsDefault());
+  EXPECT_TRUE(sameBytes(elsewhere.read("out.txt"),
+                        "\r\n" + kTitle + "\r\n[Compiling]\r\n[  Done   \r\n"));
+}
+
+}  // namespace
+}  // namespace quorlin::testing

@@ -1,0 +1,86 @@
+// The built quorlin run in a real pseudo-terminal of 80 by 25, its screen
+// read back through a real terminal emulator (libvterm).
+#pragma once
+
+#include <sys/types.h>
+#include <termios.h>
+
+#include <string>
+
+struct VTerm;
+struct VTermScreen;
+
+namespace quorlin::testing {
+
+struct Cell {
+  char32_t ch;  // U' ' for an empty cell
+  int fg;       // palette index, or -1 for the terminal's default colour
+  int bg;
+};
+
+class TerminalSession {
+ public:
+  struct Options {
+    std::string directory;
+    bool stdinFromNull = false;  // standard input redirected, output the terminal
+    std::string stdoutPath;      // standard output redirected to this file
+  };
+
+  TerminalSession();
+  ~TerminalSession();
+  TerminalSession(const TerminalSession&) = delete;
+  TerminalSession& operator=(const TerminalSession&) = delete;
+
+  // Fills the screen with text of an earlier program, then starts quorlin.
+  void start(const Options& options);
+  void start(const std::string& directory) {
+    Options options;
+    options.directory = directory;
+    start(options);
+  }
+
+  // Feeds whatever the program wrote to the emulator, for `milliseconds`.
+  void pump(int milliseconds);
+
+  // Pumps until the screen shows `text`, or `milliseconds` have passed.
+  bool waitForText(const std::string& text, int milliseconds);
+
+  // Pumps until the program has ended; false when it is still running.
+  bool waitForExit(int milliseconds);
+
+  void type(const std::string& keys);
+  void signal(int signal);
+
+  int exitStatus() const { return exitStatus_; }  // -1 when ended by a signal
+  int termSignal() const { return termSignal_; }
+
+  Cell cell(int row, int column) const;  // counted from 1
+  std::string rowText(int row) const;    // the row's characters, trailing spaces kept
+  std::string screenText() const;
+  int cursorRow() const;
+  int cursorColumn() const;
+  bool cursorVisible() const { return cursorVisible_; }
+  bool penIsDefault() const;  // the attributes for the next text are the terminal's own
+
+  // The terminal's input mode now, as the next program finds it.
+  termios mode() const;
+  // Bytes typed but not read by the program.
+  std::string unreadInput();
+
+  // Records the cursor visibility; called by the emulator.
+  void setCursorVisible(bool visible) { cursorVisible_ = visible; }
+
+ private:
+  void reap(bool block);
+
+  VTerm* vterm_ = nullptr;
+  VTermScreen* screen_ = nullptr;
+  int master_ = -1;
+  int slave_ = -1;
+  pid_t child_ = -1;
+  int exitStatus_ = -1;
+  int termSignal_ = 0;
+  bool cursorVisible_ = true;
+};
+
+}  // namespace quorlin::testing
