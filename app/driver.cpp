@@ -76,13 +76,14 @@ int runCompile(Console& console, const Clock& clock) {
     channels.news.open("News.TXT");
     site = CallSite::kOpenAns;
     channels.ans.open("News.Ans");
+    std::string line;
     for (;;) {
       site = CallSite::kAtEnd;
       if (channels.news.atEnd()) break;
       site = CallSite::kReadLine;
-      const std::string line = channels.news.readLine();
+      const std::string_view text = channels.news.readLine(line);
       site = CallSite::kScanLine;
-      scanner.scan(line);
+      scanner.scan(text);
     }
     site = CallSite::kFooter;
     footer.write();

@@ -1,5 +1,7 @@
 #include "news/colour_codes.h"
 
+#include <iterator>
+
 namespace quorlin {
 namespace {
 
@@ -22,15 +24,25 @@ constexpr ColourCode kColourCodes[] = {
     {"14", true, Colour::kGreen},    {"15", true, Colour::kWhite},
 };
 
+constexpr bool inCodeOrder() {
+  for (std::size_t k = 0; k < std::size(kColourCodes); ++k) {
+    if (kColourCodes[k].code[0] - '0' != static_cast<int>(k / 10) ||
+        kColourCodes[k].code[1] - '0' != static_cast<int>(k % 10)) {
+      return false;
+    }
+  }
+  return true;
+}
+static_assert(inCodeOrder());
+
 }  // namespace
 
 const std::string* colourForCode(const Palette& palette, char first, char second) {
-  for (const ColourCode& entry : kColourCodes) {
-    if (entry.code[0] == first && entry.code[1] == second) {
-      return entry.bright ? &palette.brightOf(entry.colour) : &palette.normalOf(entry.colour);
-    }
-  }
-  return nullptr;
+  if (first < '0' || first > '1' || second < '0' || second > '9') return nullptr;
+  const std::size_t number = static_cast<std::size_t>(first - '0') * 10 + static_cast<std::size_t>(second - '0');
+  if (number >= std::size(kColourCodes)) return nullptr;
+  const ColourCode& entry = kColourCodes[number];  // the table is in code order
+  return entry.bright ? &palette.brightOf(entry.colour) : &palette.normalOf(entry.colour);
 }
 
 }  // namespace quorlin

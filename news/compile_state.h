@@ -2,17 +2,27 @@
 // line scanner, the article header and the article footer.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
+
+#include "news/text_limits.h"
 
 namespace quorlin {
 
 struct CompileState {
-  std::string body;               // the body line being built: 20 spaces, then the text
-  std::size_t scanPosition = 0;   // position in the current line, counted from 1
-  std::string dateText;           // set by date tags, kept from line to line
-  std::uint64_t articleCount = 0; // raised by each subject tag
+  // Room for the longest body line; never reallocated.
+  static constexpr std::size_t kBodyCapacity = kMaxText;
+
+  std::array<char, kBodyCapacity> body{};  // the body line being built: 20 spaces, then the text
+  std::size_t bodyLength = 0;              // bytes of `body` in use
+  std::size_t scanPosition = 0;            // position in the current line, counted from 1
+  std::string dateText;                    // set by date tags, kept from line to line
+  std::uint64_t articleCount = 0;          // raised by each subject tag
+
+  std::string_view bodyLine() const { return {body.data(), bodyLength}; }
 };
 
 }  // namespace quorlin

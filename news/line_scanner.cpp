@@ -1,61 +1,89 @@
 #include "news/line_scanner.h"
 
+#include <cstring>
+
 #include "news/colour_codes.h"
+#include "news/tag_search.h"
 #include "news/text_limits.h"
 #include "textio/fatal_error.h"
-#include "textio/file_names.h"
 
 namespace quorlin {
 namespace {
 
-// The tag word `word` begins at position `i` (counted from 1) of `line`.
-bool tagAt(std::string_view line, std::size_t i, std::string_view word) {
-  if (i > line.size() || line.size() - (i - 1) < word.size()) return false;
-  return equalFolded(line.substr(i - 1, word.size()), word);
+inline char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// The tag word `word` (in capitals) begins at index `i` of the `n` bytes of `s`.
+template <std::size_t N>
+inline bool tagAt(const char* s, std::size_t n, std::size_t i, const char (&word)[N]) {
+  constexpr std::size_t kLength = N - 1;
+  if (n - i < kLength) return false;
+  for (std::size_t k = 0; k < kLength; ++k) {
+    if (upper(s[i + k]) != word[k]) return false;
+  }
+  return true;
 }
 
 }  // namespace
 
-void LineScanner::append(std::string_view text) {
-  if (state_.body.size() + text.size() > kMaxText) raise(kIllegalFunctionCall);
-  state_.body += text;
-}
-
 void LineScanner::scan(std::string_view line) {
-  std::string& body = state_.body;
-  body.assign(kIndent, ' ');
+  const char* const s = line.data();
   const std::size_t n = line.size();
-  std::size_t& i = state_.scanPosition;
-  i = 1;
-  while (i <= n) {
-    // Every tag test of a pass runs on the position the one before left,
-    // so a tag right after a colour tag is seen in the same pass only when
-    // a later test looks for it.
-    if (tagAt(line, i, "COLOUR[")) {
-      if (i + 9 > kMaxText) raise(kOverflow);
-      if (i + 9 <= n && line[i + 8] == ']') {
-        if (const std::string* escape = colourForCode(palette_, line[i + 6], line[i + 7])) {
-          append(*escape);
+  char* const body = state_.body.data();
+  std::memset(body, ' ', kIndent);
+  std::size_t length = kIndent;
+
+  // Indices here count from 0: index i is position i + 1 of the line.
+  std::size_t i = 0;
+  while (i < n) {
+    // A pass at a byte that cannot begin a tag only copies it, so the
+    // bytes up to the next possible tag are copied in one run.
+    if (const std::size_t next = nextTagStart(s, n, i); next > i) {
+      if (length + (next - i) > kMaxText) raise(kIllegalFunctionCall);
+      std::memcpy(body + length, s + i, next - i);
+      length += next - i;
+      i = next;
+      if (i >= n) break;
+    }
+
+    // One pass at a byte that may begin a tag, in the fixed order: each
+    // test works on the index the one before left, so a tag right after a
+    // colour tag is seen in the same pass only when a later test looks for
+    // it, and the byte after the last tag of the pass is always copied.
+    if (tagAt(s, n, i, "COLOUR[")) {
+      if (i + 10 > kMaxText) raise(kOverflow);  // the "]" would lie past the last position
+      if (i + 9 < n && s[i + 9] == ']') {
+        if (const std::string* escape = colourForCode(palette_, s[i + 7], s[i + 8])) {
+          if (length + escape->size() > kMaxText) raise(kIllegalFunctionCall);
+          std::memcpy(body + length, escape->data(), escape->size());
+          length += escape->size();
         }
         i += 10;
       }
     }
-    if (tagAt(line, i, "DATE[")) {
-      const std::size_t close = line.find(']', i + 4);
+    if (tagAt(s, n, i, "DATE[")) {
+      const void* close = std::memchr(s + i + 5, ']', n - (i + 5));
       // Without a "]" the search runs on past the end of the line until
       // the position passes the limit.
-      if (close == std::string_view::npos) raise(kOverflow);
-      state_.dateText.assign(line.substr(i + 4, close - (i + 4)));
-      i = close + 2;
+      if (close == nullptr) raise(kOverflow);
+      const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(close) - s);
+      state_.dateText.assign(s + i + 5, at - (i + 5));
+      i = at + 1;
     }
-    if (tagAt(line, i, "SUBJECT[")) {
+    if (tagAt(s, n, i, "SUBJECT[")) {
+      state_.scanPosition = i + 1;
+      state_.bodyLength = 0;
       header_.open(line);
       return;
     }
-    if (i <= n) append(line.substr(i - 1, 1));
+    if (i < n) {
+      if (length + 1 > kMaxText) raise(kIllegalFunctionCall);
+      body[length++] = s[i];
+    }
     ++i;
   }
-  output_.writeLine(body);
+  state_.scanPosition = i + 1;
+  state_.bodyLength = length;
+  output_.writeLine(state_.bodyLine());
 }
 
 }  // namespace quorlin

@@ -34,8 +34,6 @@ class LineScanner {
   void scan(std::string_view line);
 
  private:
-  void append(std::string_view text);
-
   CompileState& state_;
   const Palette& palette_;
   TextOutput& output_;

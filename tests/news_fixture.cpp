@@ -19,6 +19,12 @@ void NewsCompile::scan(const std::vector<std::string>& lines) {
   for (const std::string& line : lines) scanner.scan(line);
 }
 
+void NewsCompile::restart() {
+  output.close();
+  state = CompileState{};
+  output.open("News.Ans");
+}
+
 std::string NewsCompile::result() {
   output.close();
   return dir.read("NEWS.ANS");

@@ -33,6 +33,9 @@ class NewsCompile {
   // Closes News.Ans and returns its bytes.
   std::string result();
 
+  // Starts afresh in the same directory: a new state and an empty News.Ans.
+  void restart();
+
   ScratchDir dir{/*enter=*/true};
   Palette palette = buildPalette();
   CompileState state;

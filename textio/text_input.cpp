@@ -4,11 +4,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <optional>
 
 #include "textio/error_messages.h"
 #include "textio/fatal_error.h"
 #include "textio/file_names.h"
 #include "textio/host_error.h"
+#include "textio/line_bytes.h"
 
 namespace quorlin {
 namespace {
@@ -16,7 +18,7 @@ namespace {
 constexpr unsigned char kNul = 0;
 constexpr unsigned char kLf = 10;
 constexpr unsigned char kCr = 13;
-constexpr unsigned char kCtrlZ = 26;
+constexpr unsigned char kCtrlZ = TextInput::kCtrlZ;
 
 }  // namespace
 
@@ -26,12 +28,24 @@ TextInput::~TextInput() {
 
 void TextInput::open(std::string_view name) {
   close();
-  const std::string path = findEntry(name).value_or(std::string(name));
-  int fd;
-  do {
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) raise(errorFromErrno(errno, FileOperation::kOpenForReading));
+  auto openForReading = [](const std::string& path) {
+    int fd;
+    do {
+      fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+  };
+  // The name as written is the one the directory search would prefer, so
+  // it is tried first; only a name that is not there sends us looking.
+  int fd = openForReading(std::string(name));
+  int err = errno;
+  if (fd < 0 && err == ENOENT) {
+    if (const std::optional<std::string> found = findEntry(name)) {
+      fd = openForReading(*found);
+      err = errno;
+    }
+  }
+  if (fd < 0) raise(errorFromErrno(err, FileOperation::kOpenForReading));
   fd_ = fd;
   count_ = 0;
   next_ = 0;
@@ -63,33 +77,44 @@ int TextInput::peek() {
   return byte;
 }
 
-bool TextInput::atEnd() { return peek() < 0; }
-
 std::string TextInput::readLine() {
-  if (peek() < 0) raise(kInputPastEnd);
   std::string line;
+  return std::string(readLine(line));
+}
+
+std::string_view TextInput::readLine(std::string& storage) {
+  if (peek() < 0) raise(kInputPastEnd);
+  // Most lines lie whole in the block and end in CR LF or CR: they are
+  // handed out where they stand, provided the byte after the CR is in the
+  // block too, so looking at it refills nothing.
+  const std::size_t run = nextLineByte(block_.data() + next_, block_.data() + count_);
+  const std::size_t cr = next_ + run;
+  if (cr + 1 < count_ && block_[cr] == kCr) {
+    const std::string_view line(reinterpret_cast<const char*>(block_.data() + next_), run);
+    next_ = block_[cr + 1] == kLf ? cr + 2 : cr + 1;
+    return line;
+  }
+  gatherLine(storage);
+  return storage;
+}
+
+void TextInput::gatherLine(std::string& line) {
+  line.clear();
   bool afterStoredLf = false;
   bool endedByCr = false;
   for (;;) {
-    if (ended_) break;
     if (next_ == count_) {
       refill();
       if (ended_) break;
     }
-    // Take the plain bytes of this block in one run.
-    std::size_t run = next_;
-    while (run < count_) {
-      const unsigned char b = block_[run];
-      if (b == kCr || b == kLf || b == kNul || b == kCtrlZ) break;
-      ++run;
-    }
-    if (run > next_) {
-      if (line.size() + (run - next_) > kMaxLine) raise(kIllegalFunctionCall);
-      line.append(reinterpret_cast<const char*>(block_.data() + next_), run - next_);
-      next_ = run;
+    if (const std::size_t run = nextLineByte(block_.data() + next_, block_.data() + count_)) {
+      if (line.size() + run > kMaxLine) raise(kIllegalFunctionCall);
+      line.append(reinterpret_cast<const char*>(block_.data() + next_), run);
+      next_ += run;
       afterStoredLf = false;
-      continue;
+      if (next_ == count_) continue;
     }
+    // block_[next_] is a CR, LF, NUL or Ctrl-Z.
     const unsigned char b = block_[next_];
     if (b == kCtrlZ) {
       ended_ = true;
@@ -106,7 +131,6 @@ std::string TextInput::readLine() {
     afterStoredLf = b == kLf;
   }
   if (endedByCr && peek() == kLf) ++next_;
-  return line;
 }
 
 void TextInput::close() {

@@ -21,6 +21,7 @@ class TextInput {
   // "Illegal function call".
   static constexpr std::size_t kMaxLine = 32766;
   static constexpr std::size_t kBlockSize = 512;
+  static constexpr unsigned char kCtrlZ = 26;
 
   TextInput() = default;
   TextInput(const TextInput&) = delete;
@@ -32,11 +33,19 @@ class TextInput {
   void open(std::string_view name);
 
   // True when no byte of text is left. Looks at one byte without taking it.
-  bool atEnd();
+  bool atEnd() {
+    if (!ended_ && next_ < count_ && block_[next_] != kCtrlZ) return false;
+    return peek() < 0;
+  }
 
   // The next line, without its line end. Raises "Input past end of file"
   // when no byte of text is left.
   std::string readLine();
+
+  // The same, without a copy where it can: the line is left in the block
+  // buffer, or else gathered in `storage`, whose room is reused from line to
+  // line. The view is valid until the next call on this channel.
+  std::string_view readLine(std::string& storage);
 
   // Releases the file. Closing a channel that is not open does nothing.
   void close();
@@ -47,6 +56,7 @@ class TextInput {
   // The next byte of text (0-255) without taking it, or -1 at the end.
   int peek();
   void refill();
+  void gatherLine(std::string& line);
 
   int fd_ = -1;
   std::array<unsigned char, kBlockSize> block_{};

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,47 @@ TEST(TextInput, LineEndsAcrossBlockBoundaries) {
   const std::string longLine(1500, 'e');
   EXPECT_EQ(linesOf(longLine + "\r\n" + longLine), (std::vector<std::string>{longLine, longLine}));
   EXPECT_EQ(linesOf(first + "\n\rz\r\n"), (std::vector<std::string>{first + "\n\rz"}));
+}
+
+// The line rules read byte by byte, as they are written.
+std::vector<std::string> referenceLines(const std::string& bytes) {
+  std::string text = bytes.substr(0, bytes.find('\x1A'));
+  std::vector<std::string> lines;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::string line;
+    bool afterLf = false;
+    while (at < text.size()) {
+      const char b = text[at++];
+      if (b == '\r' && !afterLf) {
+        if (at < text.size() && text[at] == '\n') ++at;
+        break;
+      }
+      if (b == '\0') continue;
+      line += b;
+      afterLf = b == '\n';
+    }
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+TEST(TextInput, MatchesTheByteByByteRulesOnRandomFiles) {
+  const char alphabet[] = {'a', 'b', ' ', '\r', '\n', '\0', '\t', '\x1b', '\x80', '\xFF', '\x1A'};
+  std::mt19937 random(512);
+  std::uniform_int_distribution<int> pick(0, sizeof alphabet - 1);
+  std::uniform_int_distribution<int> length(0, 3000);
+  for (int k = 0; k < 300; ++k) {
+    std::string bytes;
+    const int size = length(random);
+    for (int b = 0; b < size; ++b) {
+      char c = alphabet[pick(random)];
+      if (c == '\x1A' && pick(random) != 0) c = 'z';  // Ctrl-Z rarely, it ends the text
+      if (c == 'a' && pick(random) < 8) bytes.append(40, 'a');  // runs of ordinary bytes
+      bytes += c;
+    }
+    ASSERT_EQ(linesOf(bytes), referenceLines(bytes)) << testing::escaped(bytes);
+  }
 }
 
 TEST(TextInput, DeliversLinesUpToTheLimitAndRefusesLonger) {

@@ -32,13 +32,6 @@ void TextOutput::open(std::string_view name) {
   replacePending_ = true;
 }
 
-void TextOutput::write(std::string_view text) { append(text.data(), text.size()); }
-
-void TextOutput::writeLine(std::string_view text) {
-  append(text.data(), text.size());
-  append("\r\n", 2);
-}
-
 void TextOutput::append(const char* data, std::size_t size) {
   while (size > 0) {
     if (waiting_ == kBlockSize) {

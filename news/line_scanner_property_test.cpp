@@ -1,0 +1,99 @@
+// The fast scanner against the step-by-step reading of its rules, on many
+// random lines dense with tags, tag fragments and the bytes that begin them.
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "news/line_scanner.h"
+#include "tests/news_fixture.h"
+#include "tests/reference_scanner.h"
+#include "textio/fatal_error.h"
+
+namespace quorlin {
+namespace {
+
+using testing::NewsCompile;
+using testing::ReferenceScan;
+using testing::referenceScan;
+using testing::sameBytes;
+
+const std::vector<std::string> kFragments = {
+    "COLOUR[", "colour[", "CoLoUr[", "COLOR[", "DATE[", "date[", "SUBJECT[", "subject[",
+    "]",       "[",       "]]",      "00",     "07",    "12",    "15",       "16",
+    "99",      "1",       "x",       " ",      "C",     "D",     "S",        "c",
+    "d",       "s",       "CO",      "DAT",    "SUBJ",  "\x1b",  "\xC3",     "\xE3",
+    "\xF3",    "\xFF",    "\t",      "\f",     "text ", "Sd",    "sS",       "CC",
+    "COLOUR[0", "COLOUR[12", "COLOUR[12]", "DATE[]", "DATE[x]", "SUBJECT[]",
+};
+
+std::string randomLine(std::mt19937& random, std::size_t fragments) {
+  std::uniform_int_distribution<std::size_t> pick(0, kFragments.size() - 1);
+  std::string line;
+  for (std::size_t k = 0; k < fragments; ++k) line += kFragments[pick(random)];
+  return line;
+}
+
+void expectSameAsReference(NewsCompile& compile, const std::string& line,
+                           const std::string& dateBefore) {
+  compile.restart();
+  compile.state.dateText = dateBefore;
+  const ReferenceScan expected = referenceScan(line, compile.palette, dateBefore);
+  int error = 0;
+  try {
+    compile.scanner.scan(line);
+  } catch (const FatalError& e) {
+    error = e.number();
+  }
+  const std::string bytes = compile.result();
+  switch (expected.outcome) {
+    case ReferenceScan::Outcome::kBodyLine:
+      ASSERT_EQ(error, 0) << testing::escaped(line);
+      ASSERT_TRUE(sameBytes(bytes, expected.body + "\r\n")) << testing::escaped(line);
+      break;
+    case ReferenceScan::Outcome::kSubject:
+      ASSERT_EQ(compile.state.articleCount, 1u) << testing::escaped(line);
+      ASSERT_EQ(compile.state.scanPosition, expected.subjectAt) << testing::escaped(line);
+      break;
+    case ReferenceScan::Outcome::kError:
+      ASSERT_EQ(error, expected.error) << testing::escaped(line);
+      ASSERT_EQ(bytes, "") << testing::escaped(line);
+      return;
+  }
+  ASSERT_EQ(compile.state.dateText, expected.dateText) << testing::escaped(line);
+}
+
+TEST(LineScannerProperty, MatchesTheStepByStepReadingOnRandomLines) {
+  NewsCompile compile;
+  compile.dir.write("Head.Ans", "H");
+  std::mt19937 random(20261222);
+  std::uniform_int_distribution<std::size_t> length(0, 40);
+  for (int k = 0; k < 20000; ++k) {
+    expectSameAsReference(compile, randomLine(random, length(random)), k % 2 ? "before" : "");
+    if (HasFatalFailure()) return;
+  }
+}
+
+TEST(LineScannerProperty, MatchesTheStepByStepReadingNearTheTextLimits) {
+  NewsCompile compile;
+  compile.dir.write("Head.Ans", "H");
+  std::mt19937 random(32767);
+  std::uniform_int_distribution<std::size_t> filler(32600, 32766);
+  std::uniform_int_distribution<std::size_t> fragments(0, 12);
+  const std::string fills[] = {"x", "COLOUR[99]x", "DATE[]", "sd"};
+  for (int k = 0; k < 300; ++k) {
+    std::string line;
+    const std::string& fill = fills[k % 4];
+    const std::size_t target = filler(random);
+    while (line.size() + fill.size() <= target) line += fill;
+    line += randomLine(random, fragments(random));
+    if (line.size() > 32766) line.resize(32766);
+    expectSameAsReference(compile, line, "");
+    if (HasFatalFailure()) return;
+  }
+}
+
+}  // namespace
+}  // namespace quorlin

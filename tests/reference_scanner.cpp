@@ -1,0 +1,88 @@
+#include "tests/reference_scanner.h"
+
+namespace quorlin::testing {
+namespace {
+
+constexpr std::size_t kLimit = 32767;
+
+char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+
+// The characters from position p (from 1) for a count of k, cut short at
+// the end of the line.
+std::string mid(std::string_view line, std::size_t p, std::size_t k) {
+  if (p > line.size()) return {};
+  return std::string(line.substr(p - 1, k));
+}
+
+std::string upperMid(std::string_view line, std::size_t p, std::size_t k) {
+  std::string s = mid(line, p, k);
+  for (char& c : s) c = upper(c);
+  return s;
+}
+
+const char* const kCodes[16] = {"00", "01", "02", "03", "04", "05", "06", "07",
+                                "08", "09", "10", "11", "12", "13", "14", "15"};
+
+}  // namespace
+
+ReferenceScan referenceScan(std::string_view line, const Palette& palette, std::string dateText) {
+  // Each code's escape, by the table of colour codes.
+  const std::string escapes[16] = {
+      palette.normal[0], palette.normal[4], palette.normal[3], palette.normal[6],
+      palette.normal[1], palette.normal[5], palette.normal[2], palette.normal[7],
+      palette.bright[0], palette.bright[4], palette.bright[3], palette.bright[6],
+      palette.bright[1], palette.bright[5], palette.bright[2], palette.bright[7],
+  };
+  ReferenceScan result{ReferenceScan::Outcome::kBodyLine, {}, 0, 0, {}};
+  auto fail = [&](int error) {
+    result.outcome = ReferenceScan::Outcome::kError;
+    result.error = error;
+    result.dateText = dateText;
+    return result;
+  };
+  std::string body(20, ' ');
+  const std::size_t n = line.size();
+  std::size_t i = 1;
+  while (i <= n) {
+    if (upperMid(line, i, 7) == "COLOUR[") {
+      if (i + 9 > kLimit) return fail(6);
+      if (mid(line, i + 9, 1) == "]") {
+        const std::string code = mid(line, i + 7, 2);
+        for (int k = 0; k < 16; ++k) {
+          if (code == kCodes[k]) {
+            if (body.size() + escapes[k].size() > kLimit) return fail(5);
+            body += escapes[k];
+          }
+        }
+        i += 10;
+      }
+    }
+    if (upperMid(line, i, 5) == "DATE[") {
+      dateText.clear();
+      std::size_t p = i + 5;
+      for (;;) {
+        if (p > kLimit) return fail(6);
+        const std::string c = mid(line, p, 1);
+        if (c == "]") break;
+        dateText += c;
+        ++p;
+      }
+      i = p + 1;
+    }
+    if (upperMid(line, i, 8) == "SUBJECT[") {
+      result.outcome = ReferenceScan::Outcome::kSubject;
+      result.subjectAt = i;
+      result.dateText = dateText;
+      return result;
+    }
+    const std::string c = mid(line, i, 1);
+    if (body.size() + c.size() > kLimit) return fail(5);
+    body += c;
+    ++i;
+  }
+  result.body = body;
+  result.dateText = dateText;
+  return result;
+}
+
+}  // namespace quorlin::testing
