@@ -10,6 +10,9 @@
 namespace quorlin {
 namespace {
 
+// Every palette entry of a colour code is ESC "[n;3nm".
+constexpr std::size_t kEscapeSize = 7;
+
 inline char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // The tag word `word` (in capitals) begins at index `i` of the `n` bytes of `s`.
@@ -54,7 +57,11 @@ void LineScanner::scan(std::string_view line) {
       if (i + 9 < n && s[i + 9] == ']') {
         if (const std::string* escape = colourForCode(palette_, s[i + 7], s[i + 8])) {
           if (length + escape->size() > kMaxText) raise(kIllegalFunctionCall);
-          std::memcpy(body + length, escape->data(), escape->size());
+          if (escape->size() == kEscapeSize) {
+            std::memcpy(body + length, escape->data(), kEscapeSize);  // a fixed size copies inline
+          } else {
+            std::memcpy(body + length, escape->data(), escape->size());
+          }
           length += escape->size();
         }
         i += 10;
