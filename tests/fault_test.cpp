@@ -1,8 +1,11 @@
 // End to end: real file-system faults, each ending in its report with the
 // files left as promised.
 
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cstdio>
 
 #include <gtest/gtest.h>
 
@@ -137,6 +140,178 @@ TEST_F(Fault, ExhaustedDescriptorsAreTooManyFiles) {
   EXPECT_EQ(result.exitStatus, 255);
   EXPECT_TRUE(sameBytes(result.output, kStartBytes + report("Too many files", "0087")));
   EXPECT_EQ(dir.read("News.Ans"), kIndent + "kept\r\n");
+}
+
+}  // namespace
+}  // namespace quorlin::testing
+
+namespace quorlin::testing {
+namespace {
+
+// A small tmpfs mounted over a scratch directory for one test; the test is
+// skipped where mounting is not allowed.
+class ScratchMount {
+ public:
+  ScratchMount(const std::string& path, const std::string& size) : path_(path) {
+    const std::string options = "size=" + size + ",mode=0755";
+    mounted_ = ::mount("tmpfs", path.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) == 0;
+  }
+  ~ScratchMount() {
+    if (mounted_) ::umount2(path_.c_str(), MNT_DETACH);
+  }
+  bool mounted() const { return mounted_; }
+  bool makeReadOnly() {
+    return ::mount(nullptr, path_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV, nullptr) == 0;
+  }
+
+ private:
+  std::string path_;
+  bool mounted_ = false;
+};
+
+#define SKIP_UNLESS_MOUNTED(mount) \
+  if (!(mount).mounted()) GTEST_SKIP() << "cannot mount a tmpfs here (needs root and CAP_SYS_ADMIN)"
+
+TEST_F(Fault, AReadOnlyFileSystemIsPermissionDenied) {
+  ScratchMount mount(dir.path(), "1m");
+  SKIP_UNLESS_MOUNTED(mount);
+  dir.write("News.TXT", "x\r\n");
+  {
+    ASSERT_TRUE(mount.makeReadOnly());
+    const RunResult result = run();
+    EXPECT_EQ(result.exitStatus, 255);
+    EXPECT_TRUE(sameBytes(result.output, kStartBytes + report("Permission denied", "004B")));
+    EXPECT_FALSE(dir.exists("NEWS.ANS"));
+  }
+}
+
+TEST_F(Fault, AReadOnlyFileSystemKeepsAnOldNewsAns) {
+  ScratchMount mount(dir.path(), "1m");
+  SKIP_UNLESS_MOUNTED(mount);
+  dir.write("News.TXT", "x\r\n");
+  dir.write("News.Ans", "yesterday\r\n");
+  ASSERT_TRUE(mount.makeReadOnly());
+  const RunResult result = run();
+  EXPECT_EQ(result.exitStatus, 255);
+  EXPECT_TRUE(sameBytes(result.output, kStartBytes + report("Permission denied", "004B")));
+  EXPECT_EQ(dir.read("News.Ans"), "yesterday\r\n");
+}
+
+TEST_F(Fault, AFullFileSystemKeepsWhatFitted) {
+  ScratchMount mount(dir.path(), "64k");
+  SKIP_UNLESS_MOUNTED(mount);
+  dir.write("News.TXT", bodyOf(800));
+  const std::string whole = unhindered();
+  const RunResult result = run();
+  EXPECT_EQ(result.exitStatus, 255);
+  EXPECT_TRUE(sameBytes(result.output, kStartBytes + report("Disk full", "0087")));
+  const std::string kept = dir.read("NEWS.ANS");
+  EXPECT_GT(kept.size(), 0u);
+  EXPECT_LT(kept.size(), whole.size());
+  EXPECT_TRUE(sameBytes(kept, whole.substr(0, kept.size())));
+}
+
+TEST_F(Fault, ADeletedCurrentDirectoryIsPathNotFound) {
+  ScratchDir gone;
+  RunOptions options;
+  options.directory = gone.path();
+  options.directoryDeleted = true;
+  const RunResult result = runQuorlin(options);
+  EXPECT_EQ(result.exitStatus, 255);
+  EXPECT_TRUE(sameBytes(result.output, kStartBytes + report("Path not found", "0034")));
+}
+
+TEST_F(Fault, NewsAnsAsADanglingLinkIsPathNotFoundAndCreatesNothing) {
+  dir.write("News.TXT", "x\r\n");
+  ASSERT_EQ(symlink("elsewhere/target.ans", dir.pathOf("News.Ans").c_str()), 0);
+  ASSERT_EQ(mkdir(dir.pathOf("elsewhere").c_str(), 0755), 0);
+  const RunResult result = run();
+  EXPECT_EQ(result.exitStatus, 255);
+  EXPECT_TRUE(sameBytes(result.output, kStartBytes + report("Path not found", "004B")));
+  EXPECT_FALSE(dir.exists("elsewhere/target.ans"));
+  EXPECT_FALSE(dir.exists("NEWS.ANS"));
+}
+
+TEST_F(Fault, NewsAnsAsALinkToAFileWritesThatFile) {
+  dir.write("News.TXT", "x\r\n");
+  dir.write("board.ans", "old\r\n");
+  ASSERT_EQ(symlink("board.ans", dir.pathOf("news.ans").c_str()), 0);
+  const RunResult result = run();
+  EXPECT_EQ(result.exitStatus, 0);
+  EXPECT_TRUE(sameBytes(dir.read("board.ans"), kIndent + "x\r\n" + frozenFooter()));
+}
+
+// A line of 32,766 bytes ending in `tail`, whose date tags keep the body
+// line short enough.
+std::string maximalLineEndingIn(const std::string& tail) {
+  std::string line;
+  while (line.size() + 7 + tail.size() <= 32766) line += "DATE[]x";
+  line.resize(32766 - tail.size(), '-');
+  return line + tail;
+}
+
+TEST_F(Fault, TextLimitsEndTheRunWithTheirErrors) {
+  const struct {
+    const char* name;
+    std::string line;
+    std::string message;  // empty: the run ends normally
+  } cases[] = {
+      {"subject line of 32,767 bytes", "SUBJECT[" + std::string(32738, 's') + "]", ""},
+      {"subject line past the limit", "SUBJECT[" + std::string(32739, 's') + "]", "Illegal function call"},
+      {"unterminated date on a maximal line", "DATE[" + std::string(32761, 'd'), "Overflow"},
+      {"unterminated subject on a maximal line", "SUBJECT[" + std::string(32758, 's'), "Overflow"},
+      // Its "]" would lie past position 32,767, the last a text can have.
+      {"colour tag cut by the end of a maximal line", maximalLineEndingIn("COLOUR["), "Overflow"},
+      {"colour tag ending a maximal line", maximalLineEndingIn("COLOUR[12]"), ""},
+  };
+  for (const auto& c : cases) {
+    ScratchDir fresh;
+    fresh.write("News.TXT", "before\r\n" + c.line + "\r\n");
+    fresh.write("Head.Ans", "H\r\n");
+    RunOptions options;
+    options.directory = fresh.path();
+    options.frozenClock = kFrozenAt;
+    const RunResult result = runQuorlin(options);
+    if (c.message.empty()) {
+      EXPECT_EQ(result.exitStatus, 0) << c.name;
+      EXPECT_TRUE(fresh.read("NEWS.ANS").ends_with(frozenFooter())) << c.name;
+    } else {
+      EXPECT_EQ(result.exitStatus, 255) << c.name;
+      EXPECT_TRUE(sameBytes(result.output, kStartBytes + report(c.message, "0087"))) << c.name;
+      EXPECT_TRUE(sameBytes(fresh.read("NEWS.ANS"), kIndent + "before\r\n")) << c.name;
+    }
+  }
+}
+
+TEST_F(Fault, AGibibyteOfNewsCompilesInFlatMemory) {
+  // 1 MiB of body lines, 1,024 times: the output is known chunk by chunk.
+  std::string chunk;
+  std::string chunkOut;
+  for (int k = 0; chunk.size() < (1 << 20) - 100; ++k) {
+    const std::string text = "line " + std::to_string(k) + " of the news, with a colour";
+    chunk += "COLOUR[1" + std::to_string(k % 6) + "]" + text + "\r\n";
+    chunkOut += kIndent + "\x1b[1;3" + "361527"[k % 6] + "m" + text + "\r\n";  // codes 10-15
+  }
+  {
+    std::FILE* out = std::fopen(dir.pathOf("News.TXT").c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    for (int k = 0; k < 1024; ++k) ASSERT_EQ(std::fwrite(chunk.data(), 1, chunk.size(), out), chunk.size());
+    std::fclose(out);
+  }
+  const RunResult result = run();
+  EXPECT_EQ(result.exitStatus, 0);
+  struct stat info {};
+  ASSERT_EQ(stat(dir.pathOf("NEWS.ANS").c_str(), &info), 0);
+  EXPECT_EQ(static_cast<std::size_t>(info.st_size), 1024 * chunkOut.size() + frozenFooter().size());
+  std::FILE* in = std::fopen(dir.pathOf("NEWS.ANS").c_str(), "rb");
+  std::string first(chunkOut.size(), '\0');
+  ASSERT_EQ(std::fread(first.data(), 1, first.size(), in), first.size());
+  std::fclose(in);
+  EXPECT_TRUE(sameBytes(first, chunkOut));
+  // Not a speed figure: a guard against memory that grows with the input.
+  EXPECT_LT(result.maxRssKiB, 32 * 1024) << "peak RSS " << result.maxRssKiB << " KiB";
+  std::remove(dir.pathOf("News.TXT").c_str());
+  std::remove(dir.pathOf("NEWS.ANS").c_str());
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -58,6 +59,7 @@ RunResult runQuorlin(const RunOptions& options) {
   if (child == 0) {
     setsid();  // no controlling terminal: nothing reaches the developer's screen
     if (chdir(options.directory.c_str()) != 0) _exit(120);
+    if (options.directoryDeleted && rmdir(options.directory.c_str()) != 0) _exit(123);
     const int in = open("/dev/null", O_RDONLY);
     dup2(in, 0);
     dup2(options.stdoutReaderGone ? pipeFds[1] : fileno(capture), 1);
@@ -81,7 +83,9 @@ RunResult runQuorlin(const RunOptions& options) {
   }
   if (options.stdoutReaderGone) close(pipeFds[1]);
   int status = 0;
-  waitpid(child, &status, 0);
+  rusage usage{};
+  wait4(child, &status, 0, &usage);
+  result.maxRssKiB = usage.ru_maxrss;
   if (WIFEXITED(status)) result.exitStatus = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) result.termSignal = WTERMSIG(status);
 

@@ -17,12 +17,14 @@ struct RunOptions {
   std::vector<std::string> environment;     // NAME=value pairs added for the run
   std::optional<std::string> frozenClock;   // "YYYY-MM-DD hh:mm:ss[.ff]" via libfaketime
   bool stdoutReaderGone = false;            // standard output a pipe nobody reads
+  bool directoryDeleted = false;            // the empty directory is removed once entered
 };
 
 struct RunResult {
   int exitStatus = -1;  // -1 when ended by a signal
   int termSignal = 0;
   std::string output;   // all standard output bytes
+  long maxRssKiB = 0;    // peak resident memory of the run
 };
 
 RunResult runQuorlin(const RunOptions& options);

@@ -1,6 +1,7 @@
 #include "textio/text_input.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -18,7 +19,6 @@ namespace {
 constexpr unsigned char kNul = 0;
 constexpr unsigned char kLf = 10;
 constexpr unsigned char kCr = 13;
-constexpr unsigned char kCtrlZ = TextInput::kCtrlZ;
 
 }  // namespace
 
@@ -45,7 +45,13 @@ void TextInput::open(std::string_view name) {
       err = errno;
     }
   }
-  if (fd < 0) raise(errorFromErrno(err, FileOperation::kOpenForReading));
+  if (fd < 0) {
+    // The current directory itself may be gone: then the path, not the
+    // file, cannot be found.
+    struct stat here {};
+    if (err == ENOENT && ::stat(".", &here) == 0 && here.st_nlink == 0) raise(kPathNotFound);
+    raise(errorFromErrno(err, FileOperation::kOpenForReading));
+  }
   fd_ = fd;
   count_ = 0;
   next_ = 0;

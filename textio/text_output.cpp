@@ -5,6 +5,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
+#include <string>
 
 #include "textio/error_messages.h"
 #include "textio/fatal_error.h"
@@ -18,18 +20,60 @@ TextOutput::~TextOutput() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-void TextOutput::open(std::string_view name) {
-  if (fd_ >= 0) close();
-  const std::string path = findEntry(name).value_or(upperCased(name));
+namespace {
+
+int openWithRetry(const std::string& path, int flags) {
   int fd;
   do {
     // No O_TRUNC: the old contents stay until the first write-out.
-    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
+    fd = ::open(path.c_str(), flags | O_WRONLY | O_CLOEXEC | O_NOCTTY, 0666);
   } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+}  // namespace
+
+void TextOutput::open(std::string_view name) {
+  if (fd_ >= 0) close();
+  // An existing file is opened, never created: a name that is a symbolic
+  // link to nothing fails as a path that cannot be found, instead of making
+  // a file wherever the link points. Only a name not there at all is
+  // created, in capitals, and only if it is still not there.
+  int fd = openWithRetry(std::string(name), 0);
+  if (fd < 0 && errno == ENOENT) {
+    if (const std::optional<std::string> found = findEntry(name)) {
+      fd = openWithRetry(*found, 0);
+    } else {
+      const std::string created = upperCased(name);
+      fd = openWithRetry(created, O_CREAT | O_EXCL);
+      if (fd < 0 && errno == EEXIST) fd = openWithRetry(created, 0);
+    }
+  }
   if (fd < 0) raise(errorFromErrno(errno, FileOperation::kOpenForWriting));
   fd_ = fd;
   waiting_ = 0;
   replacePending_ = true;
+}
+
+void TextOutput::write(std::string_view text) {
+  if (waiting_ + text.size() <= kBlockSize) {
+    std::memcpy(block_.data() + waiting_, text.data(), text.size());
+    waiting_ += text.size();
+    return;
+  }
+  append(text.data(), text.size());
+}
+
+void TextOutput::writeLine(std::string_view text) {
+  if (waiting_ + text.size() + 2 <= kBlockSize) {
+    std::memcpy(block_.data() + waiting_, text.data(), text.size());
+    waiting_ += text.size();
+    block_[waiting_++] = '\r';
+    block_[waiting_++] = '\n';
+    return;
+  }
+  append(text.data(), text.size());
+  append("\r\n", 2);
 }
 
 void TextOutput::append(const char* data, std::size_t size) {

@@ -10,7 +10,6 @@
 
 #include <array>
 #include <cstddef>
-#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -31,27 +30,10 @@ class TextOutput {
   void open(std::string_view name);
 
   // Appends the bytes of `text`, and nothing else.
-  void write(std::string_view text) {
-    if (text.size() <= kBlockSize - waiting_) {
-      std::memcpy(block_.data() + waiting_, text.data(), text.size());
-      waiting_ += text.size();
-      return;
-    }
-    append(text.data(), text.size());
-  }
+  void write(std::string_view text);
 
   // Appends the bytes of `text`, then CR LF.
-  void writeLine(std::string_view text) {
-    if (text.size() + 2 <= kBlockSize - waiting_) {
-      std::memcpy(block_.data() + waiting_, text.data(), text.size());
-      waiting_ += text.size();
-      block_[waiting_++] = '\r';
-      block_[waiting_++] = '\n';
-      return;
-    }
-    append(text.data(), text.size());
-    append("\r\n", 2);
-  }
+  void writeLine(std::string_view text);
 
   // Writes out the waiting bytes (cutting the file first if that is still
   // pending) and releases the file. Does nothing when not open. On any
