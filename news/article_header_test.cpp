@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "tests/expected_bytes.h"
 #include "tests/news_fixture.h"
 #include "tests/raised.h"
 #include "textio/error_messages.h"
@@ -16,20 +17,15 @@ using testing::fixedFooter;
 using testing::NewsCompile;
 using testing::sameBytes;
 
-std::string subjectLine(const std::string& subject) {
-  return "\x1b[1;36mSubjec" "t:\x1b[0;36m[\x1b[1;35m" + subject + "\x1b[0;36m]\x1b[0m\r\n";
-}
-
-std::string articleLine(const std::string& number) {
-  return "\x1b[1;36mArticle:\x1b[0;36m[\x1b[1;35m" + number + "\x1b[0;36m ]\r\n";
-}
+std::string subjectLine(const std::string& subject) { return testing::expectedSubjectLine(subject); }
+std::string articleLine(int count) { return testing::expectedArticleLine(count); }
 
 TEST(ArticleHeader, OpensTheFirstArticle) {
   NewsCompile compile;
   compile.dir.write("Head.Ans", "\x1b[1;33m\xDB\xDB BANNER \xDB\xDB\r\nsecond line\r\n");
   compile.scan({"SUBJECT[News]"});
   EXPECT_TRUE(sameBytes(compile.result(), "\f\x1b[1;33m\xDB\xDB BANNER \xDB\xDB\r\n" +
-                                              subjectLine("News") + articleLine(" 1")));
+                                              subjectLine("News") + articleLine(1)));
 }
 
 TEST(ArticleHeader, ClosesThePreviousArticleFromTheSecondOn) {
@@ -38,8 +34,8 @@ TEST(ArticleHeader, ClosesThePreviousArticleFromTheSecondOn) {
   compile.scan({"body", "SUBJECT[One]", "text", "subject[Hi] ignored"});
   EXPECT_TRUE(sameBytes(compile.result(),
                         std::string(20, ' ') + "body\r\n" + "\fB\r\n" + subjectLine("One") +
-                            articleLine(" 1") + std::string(20, ' ') + "text\r\n" + "\r\n\r\n" +
-                            fixedFooter() + "\fB\r\n" + subjectLine("Hi") + articleLine(" 2")));
+                            articleLine(1) + std::string(20, ' ') + "text\r\n" + "\r\n\r\n" +
+                            fixedFooter() + "\fB\r\n" + subjectLine("Hi") + articleLine(2)));
 }
 
 TEST(ArticleHeader, AnEmptyLineFollowsWhileTheDateTextIsSet) {
@@ -50,11 +46,11 @@ TEST(ArticleHeader, AnEmptyLineFollowsWhileTheDateTextIsSet) {
   const std::string between = "\r\n\r\n" + fixedFooter();
   EXPECT_TRUE(sameBytes(
       compile.result(),
-      opening + subjectLine("a") + articleLine(" 1") +                                    //
-          between + opening + subjectLine("b") + articleLine(" 2") + "\r\n" +             //
-          between + opening + subjectLine("c") + articleLine(" 3") + "\r\n" +             //
+      opening + subjectLine("a") + articleLine(1) +                                    //
+          between + opening + subjectLine("b") + articleLine(2) + "\r\n" +             //
+          between + opening + subjectLine("c") + articleLine(3) + "\r\n" +             //
           std::string(20, ' ') + "\r\n" +                                                 //
-          between + opening + subjectLine("d") + articleLine(" 4")));
+          between + opening + subjectLine("d") + articleLine(4)));
 }
 
 TEST(ArticleHeader, SubjectTextIsTakenAsItIs) {
@@ -72,7 +68,7 @@ TEST(ArticleHeader, SubjectTextIsTakenAsItIs) {
     NewsCompile compile;
     compile.dir.write("Head.Ans", "\r\n");  // an empty banner line
     compile.scan({c.line});
-    EXPECT_TRUE(sameBytes(compile.result(), "\f\r\n" + subjectLine(c.subject) + articleLine(" 1")))
+    EXPECT_TRUE(sameBytes(compile.result(), "\f\r\n" + subjectLine(c.subject) + articleLine(1)))
         << c.line;
   }
 }
@@ -113,7 +109,7 @@ TEST(ArticleHeader, FailuresLeaveWhatWasWrittenBefore) {
       std::remove(compile.dir.pathOf("Head.Ans").c_str());
       if (c.head) compile.dir.write("Head.Ans", c.head);
       EXPECT_EQ(errorRaisedBy([&] { compile.scan({"SUBJECT[b]"}); }), c.error) << c.name;
-      EXPECT_TRUE(sameBytes(compile.result(), "\fB\r\n" + subjectLine("a") + articleLine(" 1") +
+      EXPECT_TRUE(sameBytes(compile.result(), "\fB\r\n" + subjectLine("a") + articleLine(1) +
                                                   "\r\n\r\n" + fixedFooter()))
           << c.name;
     }
@@ -124,7 +120,7 @@ TEST(ArticleHeader, AnUnterminatedSubjectOverflowsWithNothingWritten) {
   NewsCompile compile;
   compile.dir.write("Head.Ans", "B");
   compile.scan({"SUBJECT[a]"});
-  const std::string before = "\fB\r\n" + subjectLine("a") + articleLine(" 1");
+  const std::string before = "\fB\r\n" + subjectLine("a") + articleLine(1);
   EXPECT_EQ(errorRaisedBy([&] { compile.scan({"SUBJECT[no end"}); }), kOverflow);
   EXPECT_EQ(compile.state.articleCount, 2u);
   EXPECT_TRUE(sameBytes(compile.result(), before)) << "not even the footer";

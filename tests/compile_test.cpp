@@ -5,6 +5,7 @@
 #include <string>
 
 #include "tests/e2e.h"
+#include "tests/expected_bytes.h"
 #include "tests/news_fixture.h"
 #include "tests/run_program.h"
 #include "tests/scratch_dir.h"
@@ -21,18 +22,7 @@ namespace {
 
 const std::string kIndent(20, ' ');
 
-class Compile : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (fakeTimeLibrary().empty()) GTEST_SKIP() << "libfaketime is not installed (package faketime)";
-  }
-  RunResult run(RunOptions options = {}) {
-    options.directory = dir.path();
-    options.frozenClock = kFrozenAt;
-    return runQuorlin(options);
-  }
-  ScratchDir dir;
-};
+using Compile = EndToEnd;
 
 TEST_F(Compile, TheShippedExampleGivesTheGoldenFile) {
   const std::string examples = std::string(sourceDir()) + "/examples/";
@@ -68,10 +58,8 @@ TEST_F(Compile, BodyLinesBeforeTheFirstSubjectComeFirst) {
   const RunResult result = run();
   EXPECT_EQ(result.exitStatus, 0);
   EXPECT_TRUE(sameBytes(dir.read("NEWS.ANS"),
-                        kIndent + "intro\r\n\fHEAD\r\n"
-                        "\x1b[1;36mSubject:\x1b[0;36m[\x1b[1;35mA\x1b[0;36m]\x1b[0m\r\n"
-                        "\x1b[1;36mArticle:\x1b[0;36m[\x1b[1;35m 1\x1b[0;36m ]\r\n" +
-                            kIndent + "body\r\n" + frozenFooter()));
+                        kIndent + "intro\r\n\fHEAD\r\n" + expectedSubjectLine("A") +
+                            expectedArticleLine(1) + kIndent + "body\r\n" + frozenFooter()));
 }
 
 TEST_F(Compile, FindsNamesWhateverTheirCaseAndReplacesAnOldLongerFile) {

@@ -1,7 +1,12 @@
 // Shared expectations of the end-to-end tests.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <string>
+
+#include "tests/run_program.h"
+#include "tests/scratch_dir.h"
 
 namespace quorlin::testing {
 
@@ -17,5 +22,20 @@ inline const std::string kDoneBytes = "[  Done   \r\n";
 
 // The report line at the driver's call `site`, as 4 hex digits.
 std::string report(const std::string& message, const std::string& site);
+
+// A fresh directory for each test, and runs of the built quorlin in it
+// under the frozen clock; skipped where libfaketime is missing.
+class EndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (fakeTimeLibrary().empty()) GTEST_SKIP() << "libfaketime is not installed (package faketime)";
+  }
+  RunResult run(RunOptions options = {}) {
+    options.directory = dir.path();
+    options.frozenClock = kFrozenAt;
+    return runQuorlin(options);
+  }
+  ScratchDir dir;
+};
 
 }  // namespace quorlin::testing

@@ -20,16 +20,8 @@ namespace {
 
 const std::string kIndent(20, ' ');
 
-class Fault : public ::testing::Test {
+class Fault : public EndToEnd {
  protected:
-  void SetUp() override {
-    if (fakeTimeLibrary().empty()) GTEST_SKIP() << "libfaketime is not installed (package faketime)";
-  }
-  RunResult run(RunOptions options = {}) {
-    options.directory = dir.path();
-    options.frozenClock = kFrozenAt;
-    return runQuorlin(options);
-  }
   // News.Ans of the same sources without any fault.
   std::string unhindered() {
     ScratchDir clean;
@@ -42,7 +34,6 @@ class Fault : public ::testing::Test {
     EXPECT_EQ(runQuorlin(options).exitStatus, 0);
     return clean.read("NEWS.ANS");
   }
-  ScratchDir dir;
 };
 
 std::string bodyOf(int lines) {

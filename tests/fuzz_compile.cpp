@@ -28,6 +28,7 @@
 #include "news/article_header.h"
 #include "news/clock.h"
 #include "news/palette.h"
+#include "tests/expected_bytes.h"
 #include "tests/reference_scanner.h"
 #include "textio/error_messages.h"
 #include "textio/fatal_error.h"
@@ -64,13 +65,7 @@ void writeAll(const char* name, const std::string& bytes) {
 }
 
 std::string footer() {
-  return "\x1b[1;36m\xCD\x1b[1;34m\xCD\x1b[0;34m\xCD\xCD\xCD\x1b[1;36m\xFE\x1b[1;37m" + quorlin::timeText(kTime) +
-         "\x1b[1;36m\xFE\x1b[0;34m" + std::string(46, '\xCD') + "\x1b[1;36m\xFE\x1b[1;37m" +
-         quorlin::dateText(kDate) +
-         "\x1b[1;36m\xFE\x1b[0;34m\xCD\xCD\xCD\xCD\xCD\x1b[1;34m\xCD\x1b[1;36m\xCD\r\n"
-         "\x1b[0;36m                        - P\x1b[1;36mr\x1b[0;36me\x1b[1;36mSS "
-         "\x1b[0;35m\x11\x1b[1;35m\xC4\xD9\x1b[1;36m T\x1b[0;36mo Co\x1b[1;36mntin"
-         "\x1b[0;36mue -\x01\r\n";
+  return quorlin::testing::expectedFooter(quorlin::timeText(kTime), quorlin::dateText(kDate));
 }
 
 struct Expected {
@@ -141,8 +136,8 @@ Expected model(bool haveHead) {
       return e;
     }
     e.ans += "\f" + banner + "\r\n";
-    e.ans += "\x1b[1;36mSubjec" "t:\x1b[0;36m[\x1b[1;35m" + subject + "\x1b[0;36m]\x1b[0m\r\n";
-    e.ans += "\x1b[1;36mArticle:\x1b[0;36m[\x1b[1;35m " + std::to_string(count) + "\x1b[0;36m ]\r\n";
+    e.ans += quorlin::testing::expectedSubjectLine(subject);
+    e.ans += quorlin::testing::expectedArticleLine(count);
     if (!date.empty()) e.ans += "\r\n";
   }
   e.ans += footer();
