@@ -6,6 +6,7 @@
 #include "news/tag_search.h"
 #include "news/text_limits.h"
 #include "textio/fatal_error.h"
+#include "textio/file_names.h"
 
 namespace quorlin {
 namespace {
@@ -13,15 +14,13 @@ namespace {
 // Every palette entry of a colour code is ESC "[n;3nm".
 constexpr std::size_t kEscapeSize = 7;
 
-inline char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
 // The tag word `word` (in capitals) begins at index `i` of the `n` bytes of `s`.
 template <std::size_t N>
 inline bool tagAt(const char* s, std::size_t n, std::size_t i, const char (&word)[N]) {
   constexpr std::size_t kLength = N - 1;
   if (n - i < kLength) return false;
   for (std::size_t k = 0; k < kLength; ++k) {
-    if (upper(s[i + k]) != word[k]) return false;
+    if (foldCase(s[i + k]) != word[k]) return false;
   }
   return true;
 }

@@ -12,7 +12,7 @@
 namespace quorlin {
 
 // Folds a-z to A-Z and leaves every other byte, 128-255 included, as it is.
-char foldCase(char c);
+inline char foldCase(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // `a` and `b` are equal once folded by `foldCase`.
 bool equalFolded(std::string_view a, std::string_view b);
