@@ -2,10 +2,10 @@
 //
 // The three names of the system are fixed literals. On a file system that
 // tells letter case apart, an existing file is found whatever the case of
-// its name, and a file that has to be created is named in capitals.
+// its name (`findEntry`, textio/host_file.h), and a file that has to be
+// created is named in capitals.
 #pragma once
 
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,11 +19,5 @@ bool equalFolded(std::string_view a, std::string_view b);
 
 // `name` with a-z in capitals.
 std::string upperCased(std::string_view name);
-
-// The name of the entry of the current directory that matches `name`
-// whatever its letter case: `name` itself when it exists as written,
-// otherwise the first matching entry in byte order. Empty when none matches
-// or the directory cannot be listed.
-std::optional<std::string> findEntry(std::string_view name);
 
 }  // namespace quorlin

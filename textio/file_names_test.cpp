@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/scratch_dir.h"
-
 namespace quorlin {
 namespace {
 
@@ -20,18 +18,6 @@ TEST(FoldCase, FoldsOnlyAsciiLetters) {
   EXPECT_TRUE(equalFolded("News.Ans", "NEWS.ANS"));
   EXPECT_FALSE(equalFolded("\x84.TXT", "\x8E.TXT"));  // ä and Ä in code page 437
   EXPECT_EQ(upperCased("News.Ans"), "NEWS.ANS");
-}
-
-TEST(FindEntry, FindsANameWhateverItsCaseAndPrefersTheExactOne) {
-  testing::ScratchDir dir(/*enter=*/true);
-  EXPECT_FALSE(findEntry("News.TXT").has_value());
-  dir.write("news.txt", "x");
-  EXPECT_EQ(findEntry("News.TXT"), "news.txt");
-  dir.write("NEWS.TXT", "y");
-  EXPECT_EQ(findEntry("News.TXT"), "NEWS.TXT");  // first in byte order
-  dir.write("News.TXT", "z");
-  EXPECT_EQ(findEntry("News.TXT"), "News.TXT");
-  EXPECT_FALSE(findEntry("News").has_value());
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The edge where the host's error codes become the system's error numbers.
 //
-// Every system call for files lives in textio/, and every failure of one is
-// turned into a row of the failure table here, and nowhere else.
+// Every system call for files lives in textio/host_file_<platform>.cpp, and
+// every failure of one is turned into a row of the failure table by the one
+// function below (host_error_<platform>.cpp), and nowhere else.
 #pragma once
 
 #include "textio/error_messages.h"
@@ -15,7 +16,8 @@ enum class FileOperation {
   kWrite,           // a system write, the cut to length zero, or the close
 };
 
-// The error number for the host error `err` (an errno value) met during `op`.
-ErrorNumber errorFromErrno(int err, FileOperation op);
+// The error number for the host's error code `code` met during `op`: an
+// errno value on POSIX systems.
+ErrorNumber errorFromHost(int code, FileOperation op);
 
 }  // namespace quorlin

@@ -1,16 +1,8 @@
 #include "textio/text_input.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <optional>
-
 #include "textio/error_messages.h"
 #include "textio/fatal_error.h"
-#include "textio/file_names.h"
-#include "textio/host_error.h"
+#include "textio/host_file.h"
 #include "textio/line_bytes.h"
 
 namespace quorlin {
@@ -22,49 +14,22 @@ constexpr unsigned char kCr = 13;
 
 }  // namespace
 
-TextInput::~TextInput() {
-  if (fd_ >= 0) ::close(fd_);
-}
+TextInput::~TextInput() { closeFile(file_); }
 
 void TextInput::open(std::string_view name) {
   close();
-  auto openForReading = [](const std::string& path) {
-    int fd;
-    do {
-      fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-    } while (fd < 0 && errno == EINTR);
-    return fd;
-  };
-  // The name as written is the one the directory search would prefer, so
-  // it is tried first; only a name that is not there sends us looking.
-  int fd = openForReading(std::string(name));
-  int err = errno;
-  if (fd < 0 && err == ENOENT) {
-    if (const std::optional<std::string> found = findEntry(name)) {
-      fd = openForReading(*found);
-      err = errno;
-    }
-  }
-  if (fd < 0) {
-    // The current directory itself may be gone: then the path, not the
-    // file, cannot be found.
-    struct stat here {};
-    if (err == ENOENT && ::stat(".", &here) == 0 && here.st_nlink == 0) raise(kPathNotFound);
-    raise(errorFromErrno(err, FileOperation::kOpenForReading));
-  }
-  fd_ = fd;
+  HostFile opened;
+  if (const ErrorNumber failed = openForReading(name, opened)) raise(failed);
+  file_ = opened;
   count_ = 0;
   next_ = 0;
   ended_ = false;
 }
 
 void TextInput::refill() {
-  ssize_t got;
-  do {
-    got = ::read(fd_, block_.data(), block_.size());
-  } while (got < 0 && errno == EINTR);
-  if (got < 0) raise(errorFromErrno(errno, FileOperation::kRead));
-  count_ = static_cast<std::size_t>(got);
+  std::size_t got = 0;
+  if (const ErrorNumber failed = readBlock(file_, block_.data(), block_.size(), got)) raise(failed);
+  count_ = got;
   next_ = 0;
   if (got == 0) ended_ = true;
 }
@@ -140,9 +105,8 @@ void TextInput::gatherLine(std::string& line) {
 }
 
 void TextInput::close() {
-  if (fd_ < 0) return;
-  ::close(fd_);
-  fd_ = -1;
+  // A reading channel has nothing to lose at its close.
+  closeFile(file_);
 }
 
 }  // namespace quorlin

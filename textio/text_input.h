@@ -13,6 +13,8 @@
 #include <string>
 #include <string_view>
 
+#include "textio/host_file.h"
+
 namespace quorlin {
 
 class TextInput {
@@ -50,7 +52,7 @@ class TextInput {
   // Releases the file. Closing a channel that is not open does nothing.
   void close();
 
-  bool isOpen() const { return fd_ >= 0; }
+  bool isOpen() const { return file_.isOpen(); }
 
  private:
   // The next byte of text (0-255) without taking it, or -1 at the end.
@@ -58,7 +60,7 @@ class TextInput {
   void refill();
   void gatherLine(std::string& line);
 
-  int fd_ = -1;
+  HostFile file_;
   std::array<unsigned char, kBlockSize> block_{};
   std::size_t count_ = 0;  // valid bytes in block_
   std::size_t next_ = 0;   // position of the next unread byte

@@ -13,6 +13,9 @@
 #include <string>
 #include <string_view>
 
+#include "textio/error_messages.h"
+#include "textio/host_file.h"
+
 namespace quorlin {
 
 class TextOutput {
@@ -41,15 +44,15 @@ class TextOutput {
   // the channel closed.
   void close();
 
-  bool isOpen() const { return fd_ >= 0; }
+  bool isOpen() const { return file_.isOpen(); }
 
  private:
   void append(const char* data, std::size_t size);
   void writeOut(const char* data, std::size_t size);
   void cutIfPending();
-  [[noreturn]] void fail(int err);
+  [[noreturn]] void fail(ErrorNumber number);
 
-  int fd_ = -1;
+  HostFile file_;
   std::array<char, kBlockSize> block_{};
   std::size_t waiting_ = 0;
   bool replacePending_ = false;

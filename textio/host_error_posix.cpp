@@ -4,7 +4,7 @@
 
 namespace quorlin {
 
-ErrorNumber errorFromErrno(int err, FileOperation op) {
+ErrorNumber errorFromHost(int err, FileOperation op) {
   const bool opening = op == FileOperation::kOpenForReading || op == FileOperation::kOpenForWriting;
   switch (err) {
     case EMFILE:

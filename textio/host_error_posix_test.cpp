@@ -9,7 +9,7 @@ namespace {
 
 using Op = FileOperation;
 
-TEST(ErrorFromErrno, MapsHostCausesToTheFailureTable) {
+TEST(ErrorFromHost, MapsHostCausesToTheFailureTable) {
   const struct {
     int err;
     Op op;
@@ -42,7 +42,7 @@ TEST(ErrorFromErrno, MapsHostCausesToTheFailureTable) {
       {EINVAL, Op::kWrite, kPathFileAccessError},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(errorFromErrno(c.err, c.op), c.expected)
+    EXPECT_EQ(errorFromHost(c.err, c.op), c.expected)
         << "errno " << c.err << " during operation " << static_cast<int>(c.op);
   }
 }

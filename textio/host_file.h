@@ -1,0 +1,60 @@
+// The channels' one contact with the files of the host.
+//
+// TextInput and TextOutput keep the rules (the blocks, the line ends, when
+// the old contents are cut); this layer only opens, moves bytes and closes.
+// Each call either does all of its work or hands back the error number its
+// failure maps to, a row of the failure table, so that a channel can release
+// what it must before it raises. One implementation per platform:
+// host_file_posix.cpp.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "textio/error_messages.h"
+
+namespace quorlin {
+
+// What a call below returns when it did its work.
+inline constexpr ErrorNumber kNoError = 0;
+
+// An open file of the host (a descriptor on POSIX systems), or none.
+struct HostFile {
+  std::intptr_t handle = -1;
+  bool isOpen() const { return handle != -1; }
+};
+
+// Opens the existing file `name` of the current directory, found whatever
+// its letter case, for reading only and without a lock. Never creates one.
+ErrorNumber openForReading(std::string_view name, HostFile& file);
+
+// Opens the file `name` of the current directory, found whatever its letter
+// case, for writing, without a lock and keeping its contents; a missing one
+// is created with its name in capitals and ordinary attributes. A name that
+// is a link to nothing is not created through.
+ErrorNumber openForWriting(std::string_view name, HostFile& file);
+
+// Up to `size` bytes into `buffer` in one read; `got` is 0 at the physical
+// end of the file.
+ErrorNumber readBlock(HostFile file, void* buffer, std::size_t size, std::size_t& got);
+
+// All `size` bytes of `data`. A disk that takes no more gives "Disk full";
+// the bytes it took stay in the file.
+ErrorNumber writeBlock(HostFile file, const void* data, std::size_t size);
+
+// Cuts the file to length zero.
+ErrorNumber cutToZero(HostFile file);
+
+// Releases the file; `file` is closed afterwards whatever the outcome.
+ErrorNumber closeFile(HostFile& file);
+
+// The name of the entry of the current directory that matches `name`
+// whatever its letter case: `name` itself when it exists as written,
+// otherwise the first matching entry in byte order. Empty when none matches
+// or the directory cannot be listed.
+std::optional<std::string> findEntry(std::string_view name);
+
+}  // namespace quorlin

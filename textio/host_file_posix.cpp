@@ -1,0 +1,133 @@
+#include "textio/host_file.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "textio/file_names.h"
+#include "textio/host_error.h"
+
+namespace quorlin {
+namespace {
+
+int openRetrying(const std::string& path, int flags) {
+  int fd;
+  do {
+    fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY, 0666);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+HostFile hostFile(int fd) { return HostFile{fd}; }
+int descriptor(HostFile file) { return static_cast<int>(file.handle); }
+
+}  // namespace
+
+ErrorNumber openForReading(std::string_view name, HostFile& file) {
+  // The name as written is the one the directory search would prefer, so
+  // it is tried first; only a name that is not there sends us looking.
+  int fd = openRetrying(std::string(name), O_RDONLY);
+  int err = errno;
+  if (fd < 0 && err == ENOENT) {
+    if (const std::optional<std::string> found = findEntry(name)) {
+      fd = openRetrying(*found, O_RDONLY);
+      err = errno;
+    }
+  }
+  if (fd < 0) {
+    // The current directory itself may be gone: then the path, not the
+    // file, cannot be found.
+    struct stat here {};
+    if (err == ENOENT && ::stat(".", &here) == 0 && here.st_nlink == 0) return kPathNotFound;
+    return errorFromHost(err, FileOperation::kOpenForReading);
+  }
+  file = hostFile(fd);
+  return kNoError;
+}
+
+ErrorNumber openForWriting(std::string_view name, HostFile& file) {
+  // No O_TRUNC: the old contents stay until the channel cuts them. An
+  // existing file is opened, never created: a name that is a symbolic link
+  // to nothing fails as a path that cannot be found, instead of making a
+  // file wherever the link points. Only a name not there at all is created,
+  // in capitals, and only if it is still not there.
+  int fd = openRetrying(std::string(name), O_WRONLY);
+  if (fd < 0 && errno == ENOENT) {
+    if (const std::optional<std::string> found = findEntry(name)) {
+      fd = openRetrying(*found, O_WRONLY);
+    } else {
+      const std::string created = upperCased(name);
+      fd = openRetrying(created, O_WRONLY | O_CREAT | O_EXCL);
+      if (fd < 0 && errno == EEXIST) fd = openRetrying(created, O_WRONLY);
+    }
+  }
+  if (fd < 0) return errorFromHost(errno, FileOperation::kOpenForWriting);
+  file = hostFile(fd);
+  return kNoError;
+}
+
+ErrorNumber readBlock(HostFile file, void* buffer, std::size_t size, std::size_t& got) {
+  ssize_t n;
+  do {
+    n = ::read(descriptor(file), buffer, size);
+  } while (n < 0 && errno == EINTR);
+  if (n < 0) return errorFromHost(errno, FileOperation::kRead);
+  got = static_cast<std::size_t>(n);
+  return kNoError;
+}
+
+ErrorNumber writeBlock(HostFile file, const void* data, std::size_t size) {
+  const char* bytes = static_cast<const char*>(data);
+  while (size > 0) {
+    const ssize_t put = ::write(descriptor(file), bytes, size);
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      return errorFromHost(errno, FileOperation::kWrite);
+    }
+    // A disk that takes nothing more is full; a short write goes on with
+    // the rest, which then meets the real cause.
+    if (put == 0) return kDiskFull;
+    bytes += put;
+    size -= static_cast<std::size_t>(put);
+  }
+  return kNoError;
+}
+
+ErrorNumber cutToZero(HostFile file) {
+  int rc;
+  do {
+    rc = ::ftruncate(descriptor(file), 0);
+  } while (rc < 0 && errno == EINTR);
+  return rc < 0 ? errorFromHost(errno, FileOperation::kWrite) : kNoError;
+}
+
+ErrorNumber closeFile(HostFile& file) {
+  if (!file.isOpen()) return kNoError;
+  const int fd = descriptor(file);
+  file = HostFile{};
+  // After EINTR the descriptor is gone all the same on Linux.
+  if (::close(fd) < 0 && errno != EINTR) return errorFromHost(errno, FileOperation::kWrite);
+  return kNoError;
+}
+
+std::optional<std::string> findEntry(std::string_view name) {
+  DIR* dir = opendir(".");
+  if (dir == nullptr) return std::nullopt;
+  std::optional<std::string> best;
+  while (const dirent* entry = readdir(dir)) {
+    std::string_view candidate = entry->d_name;
+    if (!equalFolded(candidate, name)) continue;
+    if (candidate == name) {
+      best = std::string(candidate);
+      break;
+    }
+    if (!best || candidate < *best) best = std::string(candidate);
+  }
+  closedir(dir);
+  return best;
+}
+
+}  // namespace quorlin
