@@ -51,6 +51,21 @@ ErrorNumber cutToZero(HostFile file);
 // Releases the file; `file` is closed afterwards whatever the outcome.
 ErrorNumber closeFile(HostFile& file);
 
+// What an open file is: a regular file holds contents that can be cut; a
+// directory holds no text; anything else (a device, a pipe) is a stream
+// that is read or written as it is.
+enum class FileKind { kRegular, kDirectory, kOther };
+ErrorNumber kindOf(HostFile file, FileKind& kind);
+
+// True when `a` and `b` are one and the same file of the host, whatever
+// names or links led to each. False when either cannot be examined.
+bool sameFile(HostFile a, HostFile b);
+
+// True when the entry `name` of the current directory, found whatever its
+// letter case and followed through links, is the open file `file`. False
+// when there is no such entry. The entry is examined, not opened.
+bool namesFile(std::string_view name, HostFile file);
+
 // The name of the entry of the current directory that matches `name`
 // whatever its letter case: `name` itself when it exists as written,
 // otherwise the first matching entry in byte order. Empty when none matches

@@ -113,6 +113,37 @@ ErrorNumber closeFile(HostFile& file) {
   return kNoError;
 }
 
+ErrorNumber kindOf(HostFile file, FileKind& kind) {
+  struct stat info {};
+  if (::fstat(descriptor(file), &info) < 0) return errorFromHost(errno, FileOperation::kRead);
+  kind = S_ISREG(info.st_mode)   ? FileKind::kRegular
+         : S_ISDIR(info.st_mode) ? FileKind::kDirectory
+                                 : FileKind::kOther;
+  return kNoError;
+}
+
+namespace {
+
+bool sameIdentity(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+}  // namespace
+
+bool sameFile(HostFile a, HostFile b) {
+  struct stat first {}, second {};
+  return ::fstat(descriptor(a), &first) == 0 && ::fstat(descriptor(b), &second) == 0 &&
+         sameIdentity(first, second);
+}
+
+bool namesFile(std::string_view name, HostFile file) {
+  struct stat entry {}, open {};
+  if (::fstat(descriptor(file), &open) < 0) return false;
+  if (::stat(std::string(name).c_str(), &entry) == 0) return sameIdentity(entry, open);
+  const std::optional<std::string> found = findEntry(name);
+  return found && ::stat(found->c_str(), &entry) == 0 && sameIdentity(entry, open);
+}
+
 std::optional<std::string> findEntry(std::string_view name) {
   DIR* dir = opendir(".");
   if (dir == nullptr) return std::nullopt;

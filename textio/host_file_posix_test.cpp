@@ -1,6 +1,8 @@
 #include "textio/host_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "tests/scratch_dir.h"
 
@@ -19,6 +21,47 @@ TEST(FindEntry, FindsANameWhateverItsCaseAndPrefersTheExactOne) {
   dir.write("News.TXT", "z");
   EXPECT_EQ(findEntry("News.TXT"), "News.TXT");
   EXPECT_FALSE(findEntry("News").has_value());
+}
+
+struct Opened {
+  HostFile file;
+  explicit Opened(const char* name) { EXPECT_EQ(openForReading(name, file), kNoError) << name; }
+  ~Opened() { closeFile(file); }
+};
+
+TEST(FileIdentity, KindsOfWhatWasOpened) {
+  testing::ScratchDir dir(/*enter=*/true);
+  dir.write("plain", "x");
+  ASSERT_EQ(::mkdir("folder", 0755), 0);
+  ASSERT_EQ(::symlink("/dev/null", "device"), 0);
+  const struct {
+    const char* name;
+    FileKind kind;
+  } cases[] = {{"plain", FileKind::kRegular}, {"folder", FileKind::kDirectory}, {"device", FileKind::kOther}};
+  for (const auto& c : cases) {
+    Opened opened(c.name);
+    FileKind kind = FileKind::kRegular;
+    EXPECT_EQ(kindOf(opened.file, kind), kNoError) << c.name;
+    EXPECT_EQ(kind, c.kind) << c.name;
+  }
+}
+
+TEST(FileIdentity, OneFileWhateverNameOrLinkLedThere) {
+  testing::ScratchDir dir(/*enter=*/true);
+  dir.write("first", "x");
+  dir.write("other", "x");  // the same bytes, but another file
+  ASSERT_EQ(::link("first", "hard"), 0);
+  ASSERT_EQ(::symlink("first", "soft"), 0);
+  Opened first("first");
+  for (const char* name : {"first", "hard", "soft", "SOFT"}) {
+    Opened again(name);
+    EXPECT_TRUE(sameFile(first.file, again.file)) << name;
+    EXPECT_TRUE(namesFile(name, first.file)) << name;
+  }
+  Opened other("other");
+  EXPECT_FALSE(sameFile(first.file, other.file));
+  EXPECT_FALSE(namesFile("other", first.file));
+  EXPECT_FALSE(namesFile("missing", first.file));
 }
 
 }  // namespace
