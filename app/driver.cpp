@@ -75,7 +75,7 @@ int runCompile(Console& console, const Clock& clock) {
     site = CallSite::kOpenNews;
     channels.news.open("News.TXT");
     site = CallSite::kOpenAns;
-    channels.ans.open("News.Ans");
+    channels.ans.open("News.Ans", channels.news, "Head.Ans");
     std::string line;
     for (;;) {
       site = CallSite::kAtEnd;

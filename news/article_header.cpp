@@ -44,7 +44,7 @@ void ArticleHeader::open(std::string_view line) {
   }
 
   TextInput head;
-  head.open("Head.Ans");
+  head.open("Head.Ans", output_);
   const std::string banner = head.readLine();
   head.close();
 

@@ -1,8 +1,11 @@
 #include "news/article_header.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "tests/expected_bytes.h"
 #include "tests/news_fixture.h"
@@ -82,6 +85,27 @@ TEST(ArticleHeader, HeadAnsIsReadAfreshForEveryArticle) {
   const std::string bytes = compile.result();
   EXPECT_NE(bytes.find("\ffirst\r\n"), std::string::npos);
   EXPECT_NE(bytes.find("\fsecond\r\n"), std::string::npos);
+}
+
+// Head.Ans is opened for every article, so a link to News.Ans made while
+// the run goes on is met at the opening where it appears.
+TEST(ArticleHeader, HeadAnsThatIsNewsAnsIsRefusedAtEachOpening) {
+  for (const bool hard : {true, false}) {
+    const char* name = hard ? "hard link" : "symbolic link";
+    NewsCompile compile;
+    compile.dir.write("Head.Ans", "B");
+    std::vector<std::string> lines = {"SUBJECT[a]"};
+    for (int k = 0; k < 40; ++k) lines.push_back("body line " + std::to_string(k));  // past a block
+    compile.scan(lines);
+    ASSERT_EQ(std::remove(compile.dir.pathOf("Head.Ans").c_str()), 0);
+    const std::string ans = compile.dir.pathOf("NEWS.ANS");
+    const std::string head = compile.dir.pathOf("head.ans");
+    ASSERT_EQ(hard ? ::link(ans.c_str(), head.c_str()) : ::symlink("NEWS.ANS", head.c_str()), 0) << name;
+    EXPECT_EQ(errorRaisedBy([&] { compile.scan({"SUBJECT[b]"}); }), kPathFileAccessError) << name;
+    const std::string bytes = compile.result();
+    EXPECT_TRUE(bytes.ends_with("\r\n\r\n" + fixedFooter())) << name << ": nothing after the footer";
+    EXPECT_EQ(bytes.find("\f", 1), std::string::npos) << name << ": no second opening";
+  }
 }
 
 TEST(ArticleHeader, FailuresLeaveWhatWasWrittenBefore) {

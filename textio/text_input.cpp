@@ -4,6 +4,7 @@
 #include "textio/fatal_error.h"
 #include "textio/host_file.h"
 #include "textio/line_bytes.h"
+#include "textio/text_output.h"
 
 namespace quorlin {
 namespace {
@@ -16,10 +17,26 @@ constexpr unsigned char kCr = 13;
 
 TextInput::~TextInput() { closeFile(file_); }
 
-void TextInput::open(std::string_view name) {
+void TextInput::open(std::string_view name) { openChecked(name, nullptr); }
+
+void TextInput::open(std::string_view name, const TextOutput& output) { openChecked(name, &output); }
+
+void TextInput::openChecked(std::string_view name, const TextOutput* output) {
   close();
   HostFile opened;
   if (const ErrorNumber failed = openForReading(name, opened)) raise(failed);
+  // A host may open a directory for reading; it holds no text, and fails
+  // here as the directory of that name it is.
+  FileKind kind = FileKind::kRegular;
+  ErrorNumber refused = kindOf(opened, kind);
+  if (!refused && kind == FileKind::kDirectory) refused = kPathFileAccessError;
+  if (!refused && output != nullptr && output->isOpen() && sameFile(opened, output->file())) {
+    refused = kPathFileAccessError;
+  }
+  if (refused) {
+    closeFile(opened);
+    raise(refused);
+  }
   file_ = opened;
   count_ = 0;
   next_ = 0;

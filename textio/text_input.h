@@ -17,6 +17,8 @@
 
 namespace quorlin {
 
+class TextOutput;
+
 class TextInput {
  public:
   // The longest line `readLine` delivers; a longer one raises
@@ -31,8 +33,14 @@ class TextInput {
   ~TextInput();  // releases the file, if still open
 
   // Opens the existing file `name` of the current directory, found whatever
-  // its letter case, for reading. Raises when it cannot be opened.
+  // its letter case, for reading. Raises when it cannot be opened, and
+  // "Path/File access error" when it is a directory.
   void open(std::string_view name);
+
+  // The same, and also raises "Path/File access error" when the file is the
+  // one `output` writes, under another name or through a link: reading it
+  // would read the run's own output. A refused file is released at once.
+  void open(std::string_view name, const TextOutput& output);
 
   // True when no byte of text is left. Looks at one byte without taking it.
   bool atEnd() {
@@ -53,8 +61,13 @@ class TextInput {
   void close();
 
   bool isOpen() const { return file_.isOpen(); }
+  const HostFile& file() const { return file_; }
 
  private:
+  // Opens `name`, refusing a directory, and, when given, the file `output`
+  // writes.
+  void openChecked(std::string_view name, const TextOutput* output);
+
   // The next byte of text (0-255) without taking it, or -1 at the end.
   int peek();
   void refill();

@@ -147,8 +147,9 @@ TEST(TextInput, OpenFailures) {
   EXPECT_EQ(errorRaisedBy([&] { input.open("News.TXT"); }), kFileNotFound);
   EXPECT_FALSE(input.isOpen());
   ASSERT_EQ(::mkdir(dir.pathOf("NEWS.TXT").c_str(), 0755), 0);
-  input.open("News.TXT");  // a directory opens, but cannot be read
-  EXPECT_EQ(errorRaisedBy([&] { input.atEnd(); }), kPathFileAccessError);
+  // The host may open a directory for reading; the channel refuses it.
+  EXPECT_EQ(errorRaisedBy([&] { input.open("News.TXT"); }), kPathFileAccessError);
+  EXPECT_FALSE(input.isOpen());
 }
 
 }  // namespace

@@ -11,13 +11,31 @@ namespace quorlin {
 
 TextOutput::~TextOutput() { closeFile(file_); }
 
-void TextOutput::open(std::string_view name) {
+void TextOutput::open(std::string_view name) { openChecked(name, nullptr, {}); }
+
+void TextOutput::open(std::string_view name, const TextInput& input, std::string_view otherInput) {
+  openChecked(name, &input, otherInput);
+}
+
+void TextOutput::openChecked(std::string_view name, const TextInput* input, std::string_view otherInput) {
   if (file_.isOpen()) close();
   HostFile opened;
   if (const ErrorNumber failed = openForWriting(name, opened)) raise(failed);
+  // Nothing has been cut yet: an input reached under this name is refused
+  // while it is still whole.
+  FileKind kind = FileKind::kRegular;
+  ErrorNumber refused = kindOf(opened, kind);
+  if (!refused && input != nullptr && input->isOpen() && sameFile(opened, input->file())) {
+    refused = kPathFileAccessError;
+  }
+  if (!refused && !otherInput.empty() && namesFile(otherInput, opened)) refused = kPathFileAccessError;
+  if (refused) {
+    closeFile(opened);
+    raise(refused);
+  }
   file_ = opened;
   waiting_ = 0;
-  replacePending_ = true;
+  replacePending_ = kind == FileKind::kRegular;
 }
 
 void TextOutput::write(std::string_view text) {

@@ -4,7 +4,9 @@
 // added, dropped or translated and no line is ever wrapped. The previous
 // contents of the file stay until the first block is written out (or until
 // `close`, if that comes first); then the file is cut to length zero, so
-// once closed it holds exactly the bytes written through the channel.
+// once closed it holds exactly the bytes written through the channel. A file
+// that is not a regular file (a device such as /dev/null, a pipe) has no
+// contents to cut and is simply written.
 // Every failure ends the run through `raise` (textio/fatal_error.h).
 #pragma once
 
@@ -18,6 +20,8 @@
 
 namespace quorlin {
 
+class TextInput;
+
 class TextOutput {
  public:
   static constexpr std::size_t kBlockSize = 512;
@@ -29,8 +33,17 @@ class TextOutput {
 
   // Opens `name` of the current directory for writing, found whatever its
   // letter case; a missing file is created with its name in capitals.
-  // Raises when the file can be neither opened nor created.
+  // Raises when the file can be neither opened nor created. Only a regular
+  // file has old contents to discard: a device or a pipe is written as it
+  // is.
   void open(std::string_view name);
+
+  // The same, and also raises "Path/File access error" when the file opened
+  // is one of the run's inputs under another name or through a link: the
+  // file `input` reads, or the entry `otherInput` of the current directory
+  // (found whatever its letter case; it need not exist). A refused file is
+  // released at once with nothing cut or written.
+  void open(std::string_view name, const TextInput& input, std::string_view otherInput);
 
   // Appends the bytes of `text`, and nothing else.
   void write(std::string_view text);
@@ -45,8 +58,10 @@ class TextOutput {
   void close();
 
   bool isOpen() const { return file_.isOpen(); }
+  const HostFile& file() const { return file_; }
 
  private:
+  void openChecked(std::string_view name, const TextInput* input, std::string_view otherInput);
   void append(const char* data, std::size_t size);
   void writeOut(const char* data, std::size_t size);
   void cutIfPending();
@@ -61,7 +76,6 @@ class TextOutput {
 // Closes every channel still open: the output first, so its waiting bytes
 // reach the file, then the input. A failing close raises after its channel
 // has been released; calling `closeAll` again goes on with the rest.
-class TextInput;
 void closeAll(TextOutput& output, TextInput& input);
 
 }  // namespace quorlin

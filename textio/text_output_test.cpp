@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -89,6 +90,27 @@ TEST(TextOutput, ADirectoryInTheWayIsAnAccessError) {
   TextOutput out;
   EXPECT_EQ(errorRaisedBy([&] { out.open("News.Ans"); }), kPathFileAccessError);
   EXPECT_FALSE(out.isOpen());
+}
+
+TEST(TextOutput, AnInputUnderAnotherNameIsRefusedWithNothingCut) {
+  const struct {
+    const char* name;
+    const char* ans;  // what News.Ans is made
+  } cases[] = {{"News.TXT itself", "News.TXT"}, {"Head.Ans", "Head.Ans"}};
+  for (const auto& c : cases) {
+    ScratchDir dir(/*enter=*/true);
+    dir.write("News.TXT", "news\r\n");
+    dir.write("Head.Ans", "head\r\n");
+    ASSERT_EQ(::symlink(c.ans, "news.ans"), 0);
+    TextInput in;
+    in.open("News.TXT");
+    TextOutput out;
+    EXPECT_EQ(errorRaisedBy([&] { out.open("News.Ans", in, "HEAD.ANS"); }), kPathFileAccessError) << c.name;
+    EXPECT_FALSE(out.isOpen()) << c.name;
+    out.close();
+    EXPECT_EQ(dir.read("News.TXT"), "news\r\n") << c.name;
+    EXPECT_EQ(dir.read("Head.Ans"), "head\r\n") << c.name;
+  }
 }
 
 TEST(CloseAll, ClosesBothChannelsAndCanBeCalledAgain) {

@@ -1,0 +1,127 @@
+// End to end: the files are what they must be. News.Ans that is an input
+// under another name or link is refused before anything is cut; a directory
+// in place of an input fails at its opening; a device as News.Ans is written
+// as it is.
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "tests/e2e.h"
+#include "tests/run_program.h"
+#include "tests/scratch_dir.h"
+
+namespace quorlin::testing {
+namespace {
+
+const std::string kIndent(20, ' ');
+const std::string kNews = "kept\r\nSUBJECT[x]\r\nbody\r\n";
+const std::string kHead = "BANNER\r\n";
+
+using Files = EndToEnd;
+
+TEST_F(Files, NewsAnsThatIsAnInputIsRefusedAndEveryFileStaysAsItWas) {
+  const struct {
+    const char* name;
+    std::function<int(const ScratchDir&)> make;
+  } cases[] = {
+      {"hard link to News.TXT",
+       [](const ScratchDir& d) { return link(d.pathOf("News.TXT").c_str(), d.pathOf("News.Ans").c_str()); }},
+      {"symbolic link to News.TXT",
+       [](const ScratchDir& d) { return symlink("News.TXT", d.pathOf("News.Ans").c_str()); }},
+      {"symbolic link to Head.Ans",
+       [](const ScratchDir& d) { return symlink("Head.Ans", d.pathOf("news.ans").c_str()); }},
+      {"hard link to Head.Ans",
+       [](const ScratchDir& d) { return link(d.pathOf("Head.Ans").c_str(), d.pathOf("NEWS.ANS").c_str()); }},
+      {"link through a directory to Head.Ans",
+       [](const ScratchDir& d) {
+         return mkdir(d.pathOf("sub").c_str(), 0755) || symlink("../Head.Ans", d.pathOf("sub/h").c_str()) ||
+                symlink("sub/h", d.pathOf("News.Ans").c_str());
+       }},
+  };
+  for (const auto& c : cases) {
+    ScratchDir fresh;
+    fresh.write("News.TXT", kNews);
+    fresh.write("Head.Ans", kHead);
+    ASSERT_EQ(c.make(fresh), 0) << c.name;
+    RunOptions options;
+    options.directory = fresh.path();
+    options.frozenClock = kFrozenAt;
+    const RunResult result = runQuorlin(options);
+    EXPECT_EQ(result.exitStatus, 255) << c.name;
+    EXPECT_TRUE(sameBytes(result.output, kStartBytes + report("Path/File access error", "004B"))) << c.name;
+    EXPECT_TRUE(sameBytes(fresh.read("News.TXT"), kNews)) << c.name;
+    EXPECT_TRUE(sameBytes(fresh.read("Head.Ans"), kHead)) << c.name;
+  }
+}
+
+TEST_F(Files, NewsTxtThatIsALinkToTheOldNewsAnsIsRefused) {
+  dir.write("News.Ans", kNews);
+  ASSERT_EQ(symlink("News.Ans", dir.pathOf("news.txt").c_str()), 0);
+  dir.write("Head.Ans", kHead);
+  const RunResult result = run();
+  EXPECT_EQ(result.exitStatus, 255);
+  EXPECT_TRUE(sameBytes(result.output, kStartBytes + report("Path/File access error", "004B")));
+  EXPECT_TRUE(sameBytes(dir.read("News.Ans"), kNews));
+}
+
+TEST_F(Files, ADirectoryNamedNewsTxtFailsAtItsOpeningAndKeepsTheOldNewsAns) {
+  ASSERT_EQ(mkdir(dir.pathOf("news.txt").c_str(), 0755), 0);
+  dir.write("News.Ans", "yesterday\r\n");
+  const RunResult result = run();
+  EXPECT_EQ(result.exitStatus, 255);
+  EXPECT_TRUE(sameBytes(result.output, kStartBytes + report("Path/File access error", "0034")));
+  EXPECT_EQ(dir.read("News.Ans"), "yesterday\r\n");
+}
+
+TEST_F(Files, ADirectoryNamedHeadAnsFailsAtTheArticleOpening) {
+  dir.write("News.TXT", kNews);
+  ASSERT_EQ(mkdir(dir.pathOf("HEAD.ANS").c_str(), 0755), 0);
+  const RunResult result = run();
+  EXPECT_EQ(result.exitStatus, 255);
+  EXPECT_TRUE(sameBytes(result.output, kStartBytes + report("Path/File access error", "0087")));
+  EXPECT_TRUE(sameBytes(dir.read("NEWS.ANS"), kIndent + "kept\r\n"));
+}
+
+// More than one block of output, so the device meets a write during the run.
+std::string newsOfSize(std::size_t bytes) {
+  std::string news;
+  while (news.size() < bytes) news += "line of the news " + std::to_string(news.size()) + "\r\n";
+  return news;
+}
+
+TEST_F(Files, NewsAnsAsALinkToADeviceIsWrittenAsItIs) {
+  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full here";
+  const struct {
+    const char* device;
+    std::size_t newsBytes;
+    std::string output;
+  } cases[] = {
+      {"/dev/null", 100, kStartBytes + kDoneBytes},
+      {"/dev/null", 5000, kStartBytes + kDoneBytes},
+      {"/dev/full", 100, kStartBytes + kDoneBytes + report("Disk full", "00C9")},
+      {"/dev/full", 5000, kStartBytes + report("Disk full", "0087")},
+  };
+  for (const auto& c : cases) {
+    ScratchDir fresh;
+    fresh.write("News.TXT", newsOfSize(c.newsBytes));
+    ASSERT_EQ(symlink(c.device, fresh.pathOf("News.Ans").c_str()), 0);
+    RunOptions options;
+    options.directory = fresh.path();
+    options.frozenClock = kFrozenAt;
+    const RunResult result = runQuorlin(options);
+    const std::string name = std::string(c.device) + ", " + std::to_string(c.newsBytes) + " bytes of news";
+    EXPECT_EQ(result.exitStatus, c.output.ends_with(kDoneBytes) ? 0 : 255) << name;
+    EXPECT_TRUE(sameBytes(result.output, c.output)) << name;
+    char target[64] = {};
+    EXPECT_GT(readlink(fresh.pathOf("News.Ans").c_str(), target, sizeof target - 1), 0) << name;
+    EXPECT_STREQ(target, c.device) << name;
+  }
+}
+
+}  // namespace
+}  // namespace quorlin::testing
