@@ -3,15 +3,13 @@
 
 #include <unistd.h>
 
-#include <csignal>
-
 #include "app/console.h"
 #include "app/driver.h"
+#include "app/process_start.h"
 #include "news/clock.h"
 
 int main() {
-  // A reader of standard output that has gone must not end the run.
-  std::signal(SIGPIPE, SIG_IGN);
+  quorlin::prepareProcess();
   quorlin::Console console(STDOUT_FILENO, STDIN_FILENO);
   return quorlin::runCompile(console, quorlin::systemClock());
 }

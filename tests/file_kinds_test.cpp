@@ -1,7 +1,7 @@
 // End to end: the files are what they must be. News.Ans that is an input
 // under another name or link is refused before anything is cut; a directory
 // in place of an input fails at its opening; a device as News.Ans is written
-// as it is.
+// as it is; closed standard descriptors are never taken by a file.
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "tests/e2e.h"
 #include "tests/run_program.h"
@@ -120,6 +122,50 @@ TEST_F(Files, NewsAnsAsALinkToADeviceIsWrittenAsItIs) {
     char target[64] = {};
     EXPECT_GT(readlink(fresh.pathOf("News.Ans").c_str(), target, sizeof target - 1), 0) << name;
     EXPECT_STREQ(target, c.device) << name;
+  }
+}
+
+TEST_F(Files, ClosedStandardDescriptorsAreNeverTakenByAFile) {
+  const struct {
+    std::vector<int> closed;
+    std::string head;  // empty: Head.Ans missing, the run ends in its report
+  } cases[] = {
+      {{0, 1}, kHead},
+      {{0, 1, 2}, kHead},
+      {{1}, kHead},
+      {{1, 2}, kHead},
+      {{0, 1, 2}, ""},
+  };
+  for (const auto& c : cases) {
+    std::ostringstream name;
+    name << "closed";
+    for (int fd : c.closed) name << ' ' << fd;
+    if (c.head.empty()) name << ", Head.Ans missing";
+    ScratchDir fresh;
+    fresh.write("News.TXT", kNews);
+    if (!c.head.empty()) fresh.write("Head.Ans", c.head);
+    ScratchDir normal;
+    normal.write("News.TXT", kNews);
+    if (!c.head.empty()) normal.write("Head.Ans", c.head);
+
+    RunOptions options;  // no frozen clock: libfaketime would take the free descriptors first
+    options.directory = normal.path();
+    const RunResult expected = runQuorlin(options);
+    options.directory = fresh.path();
+    options.closedDescriptors = c.closed;
+    const RunResult result = runQuorlin(options);
+
+    EXPECT_EQ(result.exitStatus, expected.exitStatus) << name.str();
+    EXPECT_EQ(result.exitStatus, c.head.empty() ? 255 : 0) << name.str();
+    // Alike but for the clock reading in the last footer, which has a fixed length.
+    const std::string got = fresh.read("NEWS.ANS");
+    const std::string want = normal.read("NEWS.ANS");
+    EXPECT_EQ(got.size(), want.size()) << name.str();
+    const std::size_t clocked = c.head.empty() ? 0 : frozenFooter().size();
+    ASSERT_GE(want.size(), clocked);
+    EXPECT_TRUE(sameBytes(got.substr(0, want.size() - clocked), want.substr(0, want.size() - clocked)))
+        << name.str();
+    EXPECT_TRUE(sameBytes(fresh.read("News.TXT"), kNews)) << name.str();
   }
 }
 

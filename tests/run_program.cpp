@@ -64,7 +64,7 @@ RunResult runQuorlin(const RunOptions& options) {
     dup2(in, 0);
     dup2(options.stdoutReaderGone ? pipeFds[1] : fileno(capture), 1);
     if (options.fileSizeLimit) {
-      signal(SIGXFSZ, SIG_IGN);
+      signal(SIGXFSZ, SIG_DFL);  // as `ulimit -f` leaves it: the tool must cope
       rlimit limit{*options.fileSizeLimit, *options.fileSizeLimit};
       setrlimit(RLIMIT_FSIZE, &limit);
     }
@@ -74,6 +74,7 @@ RunResult runQuorlin(const RunOptions& options) {
     }
     // Close everything else so the descriptor limit counts only the tool's own.
     for (int fd = 3; fd < 1024; ++fd) close(fd);
+    for (int fd : options.closedDescriptors) close(fd);
     if (options.unprivileged && geteuid() == 0) {
       if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(121);
     }

@@ -11,13 +11,14 @@ namespace quorlin::testing {
 
 struct RunOptions {
   std::string directory;                    // the current directory of the run
-  std::optional<rlim_t> fileSizeLimit;      // RLIMIT_FSIZE, with SIGXFSZ ignored
+  std::optional<rlim_t> fileSizeLimit;      // RLIMIT_FSIZE, SIGXFSZ at its default as in a shell
   std::optional<rlim_t> openFileLimit;      // RLIMIT_NOFILE
   bool unprivileged = false;                // when root, run as nobody instead
   std::vector<std::string> environment;     // NAME=value pairs added for the run
   std::optional<std::string> frozenClock;   // "YYYY-MM-DD hh:mm:ss[.ff]" via libfaketime
   bool stdoutReaderGone = false;            // standard output a pipe nobody reads
   bool directoryDeleted = false;            // the empty directory is removed once entered
+  std::vector<int> closedDescriptors;       // of 0, 1 and 2: closed when the run starts
 };
 
 struct RunResult {
