@@ -16,44 +16,145 @@ namespace {
 constexpr int kAnsiOfPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 constexpr std::string_view kGiveBack = "\x1b[0m\x1b[?25h";
+constexpr std::string_view kHideCursor = "\x1b[?25l";
 
-// What a signal handler needs to give the terminal back; only plain data,
-// set before the handlers can run.
+// The SGR sequence for a PC colour pair, written into `out`; its length.
+// Plain code, so that a signal handler can use it too.
+std::size_t formatColour(char (&out)[16], int foreground, int background) {
+  std::size_t n = 0;
+  for (char c : std::string_view("\x1b[0;")) out[n++] = c;
+  out[n++] = foreground >= 8 ? '9' : '3';
+  out[n++] = static_cast<char>('0' + kAnsiOfPc[foreground & 7]);
+  out[n++] = ';';
+  out[n++] = '4';
+  out[n++] = static_cast<char>('0' + kAnsiOfPc[background & 7]);
+  out[n++] = 'm';
+  return n;
+}
+
+// What a signal handler needs to give the terminal back, and to set the
+// console state again after a stop; only plain data, kept up to date by the
+// Console as it draws.
 struct TerminalGuard {
-  volatile sig_atomic_t active = 0;       // escape sequences were sent
-  volatile sig_atomic_t modeChanged = 0;  // `saved` must be put back
+  volatile sig_atomic_t active = 0;        // escape sequences were sent
+  volatile sig_atomic_t cursorHidden = 0;
+  volatile sig_atomic_t foreground = 7;
+  volatile sig_atomic_t background = 0;
+  volatile sig_atomic_t modeChanged = 0;   // the key wait's mode is set
   int outFd = -1;
   int inFd = -1;
-  termios saved{};
+  termios saved{};    // the mode the terminal had before the key wait
+  termios keyWait{};  // the key wait's own mode
 };
 TerminalGuard guard;
 
-void giveBackTerminal() {
-  if (guard.modeChanged) {
-    tcsetattr(guard.inFd, TCSANOW, &guard.saved);
-    guard.modeChanged = 0;
-  }
-  if (guard.active) {
-    [[maybe_unused]] ssize_t ignored = ::write(guard.outFd, kGiveBack.data(), kGiveBack.size());
-    guard.active = 0;
-  }
+void sendRaw(std::string_view bytes) {
+  [[maybe_unused]] ssize_t ignored = ::write(guard.outFd, bytes.data(), bytes.size());
 }
 
-extern "C" void onTerminatingSignal(int signal) {
+// Cursor shown, attributes reset, input mode as before. The guard keeps its
+// record, so that `takeTerminalAgain` can undo this.
+void giveBackTerminal() {
+  if (guard.modeChanged) tcsetattr(guard.inFd, TCSANOW, &guard.saved);
+  if (guard.active) sendRaw(kGiveBack);
+}
+
+// After a stop: the console as it was, once the run is in the foreground
+// again (a job continued in the background is left alone until it is not).
+void takeTerminalAgain() {
+  if (!guard.active && !guard.modeChanged) return;
+  if (tcgetpgrp(guard.outFd) != getpgrp()) return;
+  if (guard.active) {
+    char colour[16];
+    sendRaw(std::string_view(colour, formatColour(colour, guard.foreground, guard.background)));
+    if (guard.cursorHidden) sendRaw(kHideCursor);
+  }
+  if (guard.modeChanged) tcsetattr(guard.inFd, TCSANOW, &guard.keyWait);
+}
+
+// Every signal whose default action ends the process and that can be
+// caught; the platform's own extras where it has them. The real-time
+// signals, which end the process too, are added at run time.
+constexpr int kEndingSignals[] = {
+    SIGHUP,  SIGINT,  SIGQUIT, SIGILL,  SIGTRAP,   SIGABRT, SIGBUS, SIGFPE,  SIGUSR1,
+    SIGSEGV, SIGUSR2, SIGALRM, SIGTERM, SIGVTALRM, SIGPROF, SIGXCPU, SIGSYS, SIGIO,
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+};
+
+void setAction(int signal, void (*handler)(int), int flags) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigfillset(&action.sa_mask);  // one handler at a time
+  action.sa_flags = flags;
+  sigaction(signal, &action, nullptr);
+}
+
+extern "C" void onEndingSignal(int signal) {
+  giveBackTerminal();
+  // The process then ends as the signal says, with its usual status: once
+  // this handler returns, the signal, now at its default, is delivered.
+  setAction(signal, SIG_DFL, 0);
+  ::raise(signal);
+}
+
+extern "C" void onStopSignal(int signal) {
   const int savedErrno = errno;
   giveBackTerminal();
-  std::signal(signal, SIG_DFL);
+  setAction(signal, SIG_DFL, 0);
   ::raise(signal);
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, signal);
+  sigprocmask(SIG_UNBLOCK, &stop, nullptr);  // the process stops here
+  setAction(signal, onStopSignal, SA_RESTART);
+  takeTerminalAgain();
   errno = savedErrno;
 }
 
-void installSignalHandlers() {
-  struct sigaction action {};
-  action.sa_handler = onTerminatingSignal;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = 0;  // no SA_RESTART: a key wait must see EINTR
-  for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
+extern "C" void onContinue(int) {
+  const int savedErrno = errno;
+  takeTerminalAgain();
+  errno = savedErrno;
 }
+
+// Takes `signal` over, unless the parent chose for it: a signal ignored
+// from the start (nohup's SIGHUP) stays ignored, and one that already has a
+// handler (a sanitizer's) keeps it.
+void catchSignal(int signal, void (*handler)(int), int flags) {
+  struct sigaction now {};
+  if (sigaction(signal, nullptr, &now) != 0 || now.sa_handler != SIG_DFL) return;
+  setAction(signal, handler, flags);
+}
+
+void installSignalHandlers() {
+  // No SA_RESTART where the process ends anyway; a stop and a continue
+  // leave the interrupted call to go on.
+  for (int signal : kEndingSignals) catchSignal(signal, onEndingSignal, 0);
+  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) catchSignal(signal, onEndingSignal, 0);
+  catchSignal(SIGTSTP, onStopSignal, SA_RESTART);
+  catchSignal(SIGCONT, onContinue, SA_RESTART);
+}
+
+// Holds back every signal for a few steps that must not be cut apart.
+class SignalsHeld {
+ public:
+  SignalsHeld() {
+    sigset_t all;
+    sigfillset(&all);
+    sigprocmask(SIG_BLOCK, &all, &before_);
+  }
+  ~SignalsHeld() { sigprocmask(SIG_SETMASK, &before_, nullptr); }
+  SignalsHeld(const SignalsHeld&) = delete;
+  SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+ private:
+  sigset_t before_;
+};
 
 void writeAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
@@ -95,21 +196,25 @@ Console::~Console() { restore(); }
 void Console::send(std::string_view bytes) { writeAll(outFd_, bytes); }
 
 std::string Console::colourSequence(int foreground, int background) const {
-  std::string seq = "\x1b[0;";
-  seq += foreground >= 8 ? '9' : '3';
-  seq += static_cast<char>('0' + kAnsiOfPc[foreground & 7]);
-  seq += ";4";
-  seq += static_cast<char>('0' + kAnsiOfPc[background & 7]);
-  seq += 'm';
-  return seq;
+  char seq[16];
+  return std::string(seq, formatColour(seq, foreground, background));
+}
+
+void Console::sendColour(int foreground, int background) {
+  guard.foreground = foreground;
+  guard.background = background;
+  send(colourSequence(foreground, background));
 }
 
 void Console::clear() {
   const std::string blank = colourSequence(foreground_, background_) + "\x1b[2J\x1b[H";
   if (outIsTerminal_) {
+    guard.foreground = foreground_;
+    guard.background = background_;
+    guard.cursorHidden = 1;
     guard.active = 1;
     std::string bytes = blank;
-    if (!cursorHidden_) bytes += "\x1b[?25l";
+    if (!cursorHidden_) bytes += kHideCursor;
     cursorHidden_ = true;
     send(bytes);
     return;
@@ -125,7 +230,7 @@ void Console::clear() {
 void Console::setColour(int foreground, int background) {
   foreground_ = foreground & 15;
   if (background >= 0) background_ = background & 7;
-  if (outIsTerminal_) send(colourSequence(foreground_, background_));
+  if (outIsTerminal_) sendColour(foreground_, background_);
 }
 
 void Console::moveTo(int row, int column) {
@@ -145,13 +250,14 @@ void Console::restore() {
   if (!outIsTerminal_) return;
   if (guard.active) send(kGiveBack);
   guard.active = 0;
+  guard.cursorHidden = 0;
   cursorHidden_ = false;
 }
 
 void Console::writeReport(std::string_view bytes) {
   if (outIsTerminal_) {
-    send(colourSequence(7, 0));
     guard.active = 1;
+    sendColour(7, 0);
   }
   send(bytes);
 }
@@ -163,12 +269,14 @@ void Console::awaitKey() {
   termios raw{};
   const bool haveMode = tcgetattr(inFd_, &raw) == 0;
   if (haveMode) {
+    const SignalsHeld held;  // the mode and its record change together
     guard.saved = raw;
     guard.inFd = inFd_;
     raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
     raw.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR);
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
+    guard.keyWait = raw;
     guard.modeChanged = 1;
     tcsetattr(inFd_, TCSANOW, &raw);
   }
@@ -180,6 +288,7 @@ void Console::awaitKey() {
   drainInput(inFd_, 50);  // the rest of an extended key
 
   if (haveMode) {
+    const SignalsHeld held;
     tcsetattr(inFd_, TCSANOW, &guard.saved);
     guard.modeChanged = 0;
   }

@@ -46,6 +46,7 @@ class Console {
  private:
   void send(std::string_view bytes);
   std::string colourSequence(int foreground, int background) const;
+  void sendColour(int foreground, int background);  // to the terminal, recorded for a stop
 
   int outFd_;
   int inFd_;

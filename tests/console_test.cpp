@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "tests/scratch_dir.h"
 #include "tests/terminal_session.h"
@@ -127,22 +129,75 @@ TEST_F(AtTheTerminal, KeysTypedBeforeThePromptDoNotDismissIt) {
   EXPECT_EQ(term.unreadInput(), "");
 }
 
-TEST_F(AtTheTerminal, ASignalDuringTheKeyWaitGivesTheTerminalBack) {
-  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+// Each signal in turn reaches a run waiting at the key prompt, where the
+// terminal is most changed: cursor hidden, colours set, echo off.
+void expectEachSignalGivesTheTerminalBack(const std::vector<int>& signals) {
+  for (int signal : signals) {
+    const std::string name = std::string(strsignal(signal)) + " (" + std::to_string(signal) + ")";
     ScratchDir fresh;
     TerminalSession session;
     session.start(fresh.path());
-    ASSERT_TRUE(session.waitForText("Hit any key", 10000));
+    ASSERT_TRUE(session.waitForText("Hit any key", 10000)) << name;
     session.pump(400);
     ASSERT_FALSE(session.mode().c_lflag & ECHO) << "the key wait has turned echo off";
+    ASSERT_FALSE(session.cursorVisible());
     session.signal(signal);
-    ASSERT_TRUE(session.waitForExit(5000)) << signal;
-    EXPECT_EQ(session.termSignal(), signal) << "the process ends as the signal says";
-    EXPECT_TRUE(session.mode().c_lflag & ECHO) << signal;
-    EXPECT_TRUE(session.mode().c_lflag & ICANON) << signal;
-    EXPECT_TRUE(session.cursorVisible()) << signal;
-    EXPECT_TRUE(session.penIsDefault()) << signal;
+    ASSERT_TRUE(session.waitForExit(5000)) << name;
+    EXPECT_EQ(session.termSignal(), signal) << name << ": the process ends as the signal says";
+    EXPECT_TRUE(session.mode().c_lflag & ECHO) << name;
+    EXPECT_TRUE(session.mode().c_lflag & ICANON) << name;
+    EXPECT_TRUE(session.cursorVisible()) << name;
+    EXPECT_TRUE(session.penIsDefault()) << name;
   }
+}
+
+TEST(SignalsAtTheTerminal, RequestsToEndGiveTheTerminalBack) {
+  expectEachSignalGivesTheTerminalBack(
+      {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGPWR, SIGIO, SIGRTMIN, SIGRTMAX});
+}
+
+TEST(SignalsAtTheTerminal, TimersAndLimitsGiveTheTerminalBack) {
+  expectEachSignalGivesTheTerminalBack({SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU});
+}
+
+TEST(SignalsAtTheTerminal, FaultsGiveTheTerminalBack) {
+  expectEachSignalGivesTheTerminalBack({SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGTRAP, SIGSYS});
+}
+
+TEST(SignalsAtTheTerminal, AStopGivesTheTerminalBackAndContinuingTakesItAgain) {
+  ScratchDir dir;  // no News.TXT: the run waits at the key prompt
+  TerminalSession term;
+  TerminalSession::Options options;
+  options.directory = dir.path();
+  options.asJob = true;
+  term.start(options);
+  ASSERT_TRUE(term.waitForText("Hit any key", 10000)) << term.screenText();
+  term.pump(400);
+  ASSERT_FALSE(term.mode().c_lflag & ECHO);
+
+  term.signal(SIGTSTP);  // Ctrl-Z
+  ASSERT_TRUE(term.waitForStop(5000));
+  term.pump(50);
+  EXPECT_TRUE(term.mode().c_lflag & ECHO) << "the shell gets the terminal as it was";
+  EXPECT_TRUE(term.mode().c_lflag & ICANON);
+  EXPECT_TRUE(term.cursorVisible());
+  EXPECT_TRUE(term.penIsDefault());
+
+  term.signal(SIGCONT);  // fg
+  ASSERT_TRUE(term.waitForContinue(5000));
+  term.pump(200);
+  EXPECT_FALSE(term.mode().c_lflag & ECHO) << "the key wait goes on without echo";
+  EXPECT_FALSE(term.mode().c_lflag & ICANON);
+  EXPECT_FALSE(term.cursorVisible());
+  EXPECT_FALSE(term.waitForExit(300)) << "still waiting for a key";
+
+  term.type("k");
+  ASSERT_TRUE(term.waitForExit(5000));
+  EXPECT_EQ(term.exitStatus(), 255);
+  EXPECT_TRUE(term.mode().c_lflag & ECHO);
+  EXPECT_TRUE(term.cursorVisible());
+  EXPECT_TRUE(term.penIsDefault());
+  EXPECT_EQ(term.unreadInput(), "");
 }
 
 TEST_F(AtTheTerminal, WithStandardInputRedirectedThereIsNoPrompt) {

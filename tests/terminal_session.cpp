@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vterm.h>
@@ -68,6 +69,11 @@ TerminalSession::~TerminalSession() {
     kill(child_, SIGKILL);
     reap(true);
   }
+  if (shell_ > 0) {
+    kill(shell_, SIGKILL);
+    waitpid(shell_, nullptr, 0);
+  }
+  if (jobStatus_ >= 0) close(jobStatus_);
   if (master_ >= 0) close(master_);
   if (slave_ >= 0) close(slave_);
   vterm_free(vterm_);
@@ -86,30 +92,86 @@ void TerminalSession::start(const Options& options) {
   size.ws_row = kRows;
   size.ws_col = kColumns;
   if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) std::abort();
+  if (options.asJob) {
+    startJob(options);
+    return;
+  }
   child_ = fork();
   if (child_ == 0) {
     setsid();
     ioctl(slave_, TIOCSCTTY, 0);
-    dup2(slave_, 0);
-    dup2(slave_, 1);
-    dup2(slave_, 2);
-    if (options.stdinFromNull) {
-      const int null = open("/dev/null", O_RDONLY);
-      dup2(null, 0);
-    }
-    if (!options.stdoutPath.empty()) {
-      const int file = open(options.stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      dup2(file, 1);
-    }
-    for (int fd = 3; fd < 1024; ++fd) close(fd);
-    if (chdir(options.directory.c_str()) != 0) _exit(120);
-    char* argv[] = {const_cast<char*>(quorlinBinary()), nullptr};
-    char term[] = "TERM=xterm";
-    char tz[] = "TZ=UTC";
-    char* envp[] = {term, tz, nullptr};
-    execve(argv[0], argv, envp);
-    _exit(122);
+    execQuorlin(options);
   }
+}
+
+void TerminalSession::execQuorlin(const Options& options) {
+  // Signals as a shell leaves them for the program it starts: every one at
+  // its default action, none blocked; and no core files from the signals
+  // whose default action writes one.
+  for (int s = 1; s < NSIG; ++s) ::signal(s, SIG_DFL);
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+  const rlimit noCore{0, 0};
+  setrlimit(RLIMIT_CORE, &noCore);
+
+  dup2(slave_, 0);
+  dup2(slave_, 1);
+  dup2(slave_, 2);
+  if (options.stdinFromNull) {
+    const int null = open("/dev/null", O_RDONLY);
+    dup2(null, 0);
+  }
+  if (!options.stdoutPath.empty()) {
+    const int file = open(options.stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(file, 1);
+  }
+  for (int fd = 3; fd < 1024; ++fd) close(fd);
+  if (chdir(options.directory.c_str()) != 0) _exit(120);
+  char* argv[] = {const_cast<char*>(quorlinBinary()), nullptr};
+  char term[] = "TERM=xterm";
+  char tz[] = "TZ=UTC";
+  // A sanitizer build would report these signals as crashes of its own
+  // instead of letting the program meet them.
+  char asan[] = "ASAN_OPTIONS=handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:handle_abort=0";
+  char* envp[] = {term, tz, asan, nullptr};
+  execve(argv[0], argv, envp);
+  _exit(122);
+}
+
+void TerminalSession::startJob(const Options& options) {
+  int reports[2];
+  if (pipe(reports) != 0) std::abort();
+  shell_ = fork();
+  if (shell_ == 0) {
+    // The stand-in shell: leads the session, puts the job in the
+    // foreground and reports every change of the job's state.
+    close(reports[0]);
+    setsid();
+    ioctl(slave_, TIOCSCTTY, 0);
+    const pid_t job = fork();
+    if (job == 0) {
+      setpgid(0, 0);
+      ::signal(SIGTTOU, SIG_IGN);
+      tcsetpgrp(slave_, getpid());
+      execQuorlin(options);
+    }
+    setpgid(job, job);
+    [[maybe_unused]] ssize_t put = write(reports[1], &job, sizeof job);
+    for (;;) {
+      int status = 0;
+      if (waitpid(job, &status, WUNTRACED | WCONTINUED) != job) {
+        if (errno == EINTR) continue;
+        _exit(0);
+      }
+      put = write(reports[1], &status, sizeof status);
+      if (WIFEXITED(status) || WIFSIGNALED(status)) _exit(0);
+    }
+  }
+  close(reports[1]);
+  if (read(reports[0], &child_, sizeof child_) != sizeof child_) std::abort();
+  fcntl(reports[0], F_SETFL, O_NONBLOCK);
+  jobStatus_ = reports[0];
 }
 
 void TerminalSession::pump(int milliseconds) {
@@ -137,7 +199,26 @@ bool TerminalSession::waitForText(const std::string& text, int milliseconds) {
 
 void TerminalSession::reap(bool block) {
   int status = 0;
-  if (waitpid(child_, &status, block ? 0 : WNOHANG) != child_) return;
+  if (jobStatus_ >= 0) {
+    for (;;) {
+      if (block) {
+        pollfd ready{jobStatus_, POLLIN, 0};
+        poll(&ready, 1, 10000);
+      }
+      if (read(jobStatus_, &status, sizeof status) != sizeof status) return;
+      if (WIFSTOPPED(status)) {
+        stopped_ = true;
+      } else if (WIFCONTINUED(status)) {
+        stopped_ = false;
+      } else {
+        break;
+      }
+    }
+    waitpid(shell_, nullptr, 0);
+    shell_ = -1;
+  } else if (waitpid(child_, &status, block ? 0 : WNOHANG) != child_) {
+    return;
+  }
   if (WIFEXITED(status)) exitStatus_ = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) termSignal_ = WTERMSIG(status);
 }
@@ -150,6 +231,24 @@ bool TerminalSession::waitForExit(int milliseconds) {
       pump(50);  // the last bytes
       return true;
     }
+  }
+  return false;
+}
+
+bool TerminalSession::waitForStop(int milliseconds) {
+  for (int waited = 0; waited < milliseconds; waited += 20) {
+    pump(20);
+    reap(false);
+    if (stopped_) return true;
+  }
+  return false;
+}
+
+bool TerminalSession::waitForContinue(int milliseconds) {
+  for (int waited = 0; waited < milliseconds; waited += 20) {
+    pump(20);
+    reap(false);
+    if (!stopped_) return true;
   }
   return false;
 }

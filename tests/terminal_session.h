@@ -24,6 +24,10 @@ class TerminalSession {
     std::string directory;
     bool stdinFromNull = false;  // standard input redirected, output the terminal
     std::string stdoutPath;      // standard output redirected to this file
+    // Run as a job of a shell with job control: in a process group of its
+    // own, in the foreground of the terminal, under a stand-in shell that
+    // stays, so that a stop signal stops it.
+    bool asJob = false;
   };
 
   TerminalSession();
@@ -47,6 +51,10 @@ class TerminalSession {
 
   // Pumps until the program has ended; false when it is still running.
   bool waitForExit(int milliseconds);
+
+  // For a job: pumps until it has stopped, or has been continued.
+  bool waitForStop(int milliseconds);
+  bool waitForContinue(int milliseconds);
 
   void type(const std::string& keys);
   void signal(int signal);
@@ -72,12 +80,17 @@ class TerminalSession {
 
  private:
   void reap(bool block);
+  void startJob(const Options& options);
+  [[noreturn]] void execQuorlin(const Options& options);
 
   VTerm* vterm_ = nullptr;
   VTermScreen* screen_ = nullptr;
   int master_ = -1;
   int slave_ = -1;
   pid_t child_ = -1;
+  pid_t shell_ = -1;       // the stand-in shell of a job
+  int jobStatus_ = -1;     // its reports of the job's wait statuses
+  bool stopped_ = false;
   int exitStatus_ = -1;
   int termSignal_ = 0;
   bool cursorVisible_ = true;
