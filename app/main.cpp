@@ -1,14 +1,38 @@
 // quorlin: compiles News.TXT of the current directory into News.Ans.
-// Takes no arguments; any given are ignored.
+// --help and --version are answered without touching a file or the
+// screen; every other argument is ignored.
 
 #include <unistd.h>
 
+#include <cstdio>
+#include <string_view>
+#include <vector>
+
+#include "app/command_line.h"
 #include "app/console.h"
 #include "app/driver.h"
 #include "app/process_start.h"
 #include "news/clock.h"
 
-int main() {
+namespace {
+
+// The spelling of options on this host; a Windows build passes kDos.
+constexpr quorlin::CommandLineStyle kStyle = quorlin::CommandLineStyle::kPosix;
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+  switch (quorlin::requestFrom(arguments, kStyle)) {
+    case quorlin::Request::kHelp:
+      std::fputs(quorlin::helpText(kStyle).c_str(), stdout);
+      return 0;
+    case quorlin::Request::kVersion:
+      std::fputs(quorlin::versionText().c_str(), stdout);
+      return 0;
+    case quorlin::Request::kCompile:
+      break;
+  }
   quorlin::prepareProcess();
   quorlin::Console console(STDOUT_FILENO, STDIN_FILENO);
   return quorlin::runCompile(console, quorlin::systemClock());

@@ -16,6 +16,21 @@
 extern char** environ;
 
 namespace quorlin::testing {
+namespace {
+
+// Everything written to `capture`, which is closed afterwards.
+std::string drained(FILE* capture) {
+  std::string bytes;
+  std::fflush(capture);
+  std::rewind(capture);
+  char chunk[4096];
+  std::size_t got;
+  while ((got = std::fread(chunk, 1, sizeof chunk, capture)) > 0) bytes.append(chunk, got);
+  std::fclose(capture);
+  return bytes;
+}
+
+}  // namespace
 
 std::string fakeTimeLibrary() {
   for (const char* candidate : {"/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1",
@@ -29,7 +44,8 @@ std::string fakeTimeLibrary() {
 RunResult runQuorlin(const RunOptions& options) {
   RunResult result;
   FILE* capture = std::tmpfile();
-  if (capture == nullptr) {
+  FILE* errorCapture = std::tmpfile();
+  if (capture == nullptr || errorCapture == nullptr) {
     ADD_FAILURE() << "no temporary file for standard output";
     return result;
   }
@@ -63,6 +79,7 @@ RunResult runQuorlin(const RunOptions& options) {
     const int in = open("/dev/null", O_RDONLY);
     dup2(in, 0);
     dup2(options.stdoutReaderGone ? pipeFds[1] : fileno(capture), 1);
+    dup2(fileno(errorCapture), 2);
     if (options.fileSizeLimit) {
       signal(SIGXFSZ, SIG_DFL);  // as `ulimit -f` leaves it: the tool must cope
       rlimit limit{*options.fileSizeLimit, *options.fileSizeLimit};
@@ -78,8 +95,10 @@ RunResult runQuorlin(const RunOptions& options) {
     if (options.unprivileged && geteuid() == 0) {
       if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(121);
     }
-    char* argv[] = {const_cast<char*>(quorlinBinary()), nullptr};
-    execve(argv[0], argv, envp.data());
+    std::vector<char*> argv{const_cast<char*>(quorlinBinary())};
+    for (const std::string& argument : options.arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    execve(argv[0], argv.data(), envp.data());
     _exit(122);
   }
   if (options.stdoutReaderGone) close(pipeFds[1]);
@@ -90,12 +109,8 @@ RunResult runQuorlin(const RunOptions& options) {
   if (WIFEXITED(status)) result.exitStatus = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) result.termSignal = WTERMSIG(status);
 
-  std::fflush(capture);
-  std::rewind(capture);
-  char chunk[4096];
-  std::size_t got;
-  while ((got = std::fread(chunk, 1, sizeof chunk, capture)) > 0) result.output.append(chunk, got);
-  std::fclose(capture);
+  result.output = drained(capture);
+  result.errors = drained(errorCapture);
   return result;
 }
 

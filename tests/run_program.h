@@ -19,12 +19,14 @@ struct RunOptions {
   bool stdoutReaderGone = false;            // standard output a pipe nobody reads
   bool directoryDeleted = false;            // the empty directory is removed once entered
   std::vector<int> closedDescriptors;       // of 0, 1 and 2: closed when the run starts
+  std::vector<std::string> arguments;       // after the program name
 };
 
 struct RunResult {
   int exitStatus = -1;  // -1 when ended by a signal
   int termSignal = 0;
   std::string output;   // all standard output bytes
+  std::string errors;   // all standard error bytes
   long maxRssKiB = 0;    // peak resident memory of the run
 };
 

@@ -126,16 +126,22 @@ void TerminalSession::execQuorlin(const Options& options) {
     const int file = open(options.stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(file, 1);
   }
+  if (!options.stderrPath.empty()) {
+    const int file = open(options.stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(file, 2);
+  }
   for (int fd = 3; fd < 1024; ++fd) close(fd);
   if (chdir(options.directory.c_str()) != 0) _exit(120);
-  char* argv[] = {const_cast<char*>(quorlinBinary()), nullptr};
+  std::vector<char*> argv{const_cast<char*>(quorlinBinary())};
+  for (const std::string& argument : options.arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
   char term[] = "TERM=xterm";
   char tz[] = "TZ=UTC";
   // A sanitizer build would report these signals as crashes of its own
   // instead of letting the program meet them.
   char asan[] = "ASAN_OPTIONS=handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:handle_abort=0";
   char* envp[] = {term, tz, asan, nullptr};
-  execve(argv[0], argv, envp);
+  execve(argv[0], argv.data(), envp);
   _exit(122);
 }
 

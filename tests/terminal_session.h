@@ -6,6 +6,7 @@
 #include <termios.h>
 
 #include <string>
+#include <vector>
 
 struct VTerm;
 struct VTermScreen;
@@ -28,6 +29,8 @@ class TerminalSession {
     // own, in the foreground of the terminal, under a stand-in shell that
     // stays, so that a stop signal stops it.
     bool asJob = false;
+    std::string stderrPath;      // standard error redirected to this file
+    std::vector<std::string> arguments;  // after the program name
   };
 
   TerminalSession();

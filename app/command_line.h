@@ -1,0 +1,36 @@
+// The two options of the tool, and what every other argument means:
+// nothing. Board scripts may pass arguments of their own; they are ignored.
+//
+// `--help` (`-h`) and `--version` (`-V`) are recognised wherever they stand;
+// the first of them decides. The DOS style of a Windows build adds `/?`.
+// Recognising an option touches no file and no screen: main answers it and
+// exits before the console is made.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace quorlin {
+
+enum class Request {
+  kCompile,  // no option given: the run itself
+  kHelp,
+  kVersion,
+};
+
+enum class CommandLineStyle {
+  kPosix,  // -h, --help, -V, --version
+  kDos,    // the same, and /?
+};
+
+// What the arguments after the program name ask for.
+Request requestFrom(std::span<const std::string_view> arguments, CommandLineStyle style);
+
+// The usage text for --help, ending in a line end.
+std::string helpText(CommandLineStyle style);
+
+// "quorlin <version>" and a line end.
+std::string versionText();
+
+}  // namespace quorlin

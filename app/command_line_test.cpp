@@ -1,0 +1,66 @@
+#include "app/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace quorlin {
+namespace {
+
+TEST(CommandLine, RecognisesTheTwoOptionsAnywhereAndIgnoresEverythingElse) {
+  const struct {
+    std::vector<std::string_view> arguments;
+    Request posix;
+    Request dos;
+  } cases[] = {
+      {{}, Request::kCompile, Request::kCompile},
+      {{"--help"}, Request::kHelp, Request::kHelp},
+      {{"-h"}, Request::kHelp, Request::kHelp},
+      {{"--version"}, Request::kVersion, Request::kVersion},
+      {{"-V"}, Request::kVersion, Request::kVersion},
+      {{"/?"}, Request::kCompile, Request::kHelp},
+      {{"node", "7", "--version"}, Request::kVersion, Request::kVersion},
+      {{"-V", "--help"}, Request::kVersion, Request::kVersion},
+      {{"--HELP", "-v", "-help", "--help=x", "help", "/h", ""}, Request::kCompile, Request::kCompile},
+      {{"-hV"}, Request::kCompile, Request::kCompile},
+  };
+  for (const auto& c : cases) {
+    std::string shown;
+    for (std::string_view a : c.arguments) {
+      shown += '\'';
+      shown += a;
+      shown += "' ";
+    }
+    EXPECT_EQ(requestFrom(c.arguments, CommandLineStyle::kPosix), c.posix) << shown;
+    EXPECT_EQ(requestFrom(c.arguments, CommandLineStyle::kDos), c.dos) << shown;
+  }
+}
+
+TEST(CommandLine, TheHelpNamesTheFilesTheOptionsAndTheManual) {
+  for (const CommandLineStyle style : {CommandLineStyle::kPosix, CommandLineStyle::kDos}) {
+    const std::string help = helpText(style);
+    for (const char* word : {"Usage: quorlin", "News.TXT", "News.Ans", "Head.Ans", "--help", "--version",
+                             "-h,", "-V,", "man quorlin", "255"}) {
+      EXPECT_NE(help.find(word), std::string::npos) << word;
+    }
+    EXPECT_EQ(help.find("/?") != std::string::npos, style == CommandLineStyle::kDos);
+    EXPECT_EQ(help.back(), '\n');
+    EXPECT_EQ(help.find('\r'), std::string::npos);
+    std::size_t start = 0;
+    for (std::size_t end; (end = help.find('\n', start)) != std::string::npos; start = end + 1) {
+      EXPECT_LE(end - start, 79u) << help.substr(start, end - start);
+    }
+  }
+}
+
+TEST(CommandLine, TheVersionIsOneLine) {
+  const std::string version = versionText();
+  ASSERT_GT(version.size(), 10u);
+  EXPECT_EQ(version.rfind("quorlin ", 0), 0u);
+  EXPECT_TRUE(version[8] >= '0' && version[8] <= '9') << version;
+  EXPECT_EQ(version.find('\n'), version.size() - 1);
+}
+
+}  // namespace
+}  // namespace quorlin
