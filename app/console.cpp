@@ -182,8 +182,8 @@ void drainInput(int fd, int milliseconds) {
 
 }  // namespace
 
-Console::Console(int outFd, int inFd)
-    : outFd_(outFd), inFd_(inFd), outIsTerminal_(isatty(outFd) == 1), inIsTerminal_(isatty(inFd) == 1) {
+Console::Console(int outFd, int inFd, int errFd)
+    : outFd_(outFd), inFd_(inFd), errFd_(errFd), outIsTerminal_(isatty(outFd) == 1), inIsTerminal_(isatty(inFd) == 1) {
   if (outIsTerminal_) {
     guard.outFd = outFd_;
     guard.inFd = inFd_;
@@ -261,6 +261,8 @@ void Console::writeReport(std::string_view bytes) {
   }
   send(bytes);
 }
+
+void Console::writeDiagnostic(std::string_view lines) { writeAll(errFd_, lines); }
 
 void Console::awaitKey() {
   send("\r\nHit any key to return to system");

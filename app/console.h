@@ -16,8 +16,9 @@ namespace quorlin {
 
 class Console {
  public:
-  // A console drawing on `outFd` and reading keys from `inFd`.
-  Console(int outFd, int inFd);
+  // A console drawing on `outFd` and reading keys from `inFd`; diagnostics
+  // and warnings go to `errFd`, standard error.
+  Console(int outFd, int inFd, int errFd = 2);
   Console(const Console&) = delete;
   Console& operator=(const Console&) = delete;
   ~Console();
@@ -36,6 +37,10 @@ class Console {
   // grey on black, whatever colour was set last.
   void writeReport(std::string_view bytes);
 
+  // Writes a diagnostic or warning, whole lines, to standard error. Never
+  // part of what the screen or standard output show.
+  void writeDiagnostic(std::string_view lines);
+
   // "Hit any key to return to system", then waits for one key of any kind
   // without echo and leaves none of its bytes behind.
   void awaitKey();
@@ -50,6 +55,7 @@ class Console {
 
   int outFd_;
   int inFd_;
+  int errFd_;
   bool outIsTerminal_;
   bool inIsTerminal_;
   int foreground_ = 7;

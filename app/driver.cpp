@@ -4,6 +4,7 @@
 #include <new>
 #include <stdexcept>
 
+#include "app/diagnosis.h"
 #include "app/status_screen.h"
 #include "news/article_footer.h"
 #include "news/article_header.h"
@@ -38,22 +39,72 @@ struct Channels {
   TextOutput ans;
 };
 
-// The fatal path after the failure `number`: the report, then every
-// channel closed (a failing close adds a report of its own and closing goes
-// on), then the key prompt when the user sits at the console.
-int endWithError(Console& console, Channels& channels, ErrorNumber number, CallSite site) {
+// How far the run got, for the words of a failure.
+struct Progress {
+  std::size_t linesRead = 0;  // of News.TXT
+  std::string_view line;      // the last line read, valid until the next read
+};
+
+RunStep stepOf(CallSite site) {
+  switch (site) {
+    case CallSite::kShowStart:
+      return RunStep::kStart;
+    case CallSite::kOpenNews:
+      return RunStep::kOpenNews;
+    case CallSite::kOpenAns:
+      return RunStep::kOpenAns;
+    case CallSite::kAtEnd:
+    case CallSite::kReadLine:
+      return RunStep::kReadNews;
+    case CallSite::kScanLine:
+      return RunStep::kScanLine;
+    case CallSite::kFooter:
+    case CallSite::kShowDone:
+    case CallSite::kCloseAll:
+      break;
+  }
+  return RunStep::kFinish;
+}
+
+std::string diagnosisOf(const FatalError& failure, CallSite site, const Progress& progress) {
+  // The end test looks at the first byte of the next line.
+  const std::size_t lineNumber = site == CallSite::kAtEnd ? progress.linesRead + 1 : progress.linesRead;
+  const std::string_view line = site == CallSite::kScanLine ? progress.line : std::string_view();
+  const FailureFacts facts{failure.number(), failure.detail(), stepOf(site), lineNumber, line};
+  return diagnosis(facts);
+}
+
+// The fatal path after `failure`: the report, then every channel closed (a
+// failing close adds a report of its own and closing goes on), then the key
+// prompt when the user sits at the console. Each report's cause in words
+// goes to standard error right after it, or, at the console, once the
+// terminal has been given back, below whatever the run left on the screen.
+int endWithError(Console& console, Channels& channels, const FatalError& failure, CallSite site,
+                 const Progress& progress) {
   const Location where{kBase, static_cast<std::uint16_t>(site)};
-  console.writeReport(reportLine(number, where));
+  const bool holdBack = console.outputIsTerminal();
+  std::string heldBack;
+  auto tell = [&](const FatalError& what) {
+    console.writeReport(reportLine(what.number(), where));
+    const std::string words = diagnosisOf(what, site, progress);
+    if (holdBack) {
+      heldBack += words;
+    } else {
+      console.writeDiagnostic(words);
+    }
+  };
+  tell(failure);
   for (;;) {
     try {
       closeAll(channels.ans, channels.news);
       break;
     } catch (const FatalError& again) {
-      console.writeReport(reportLine(again.number(), where));
+      tell(again);
     }
   }
   if (console.inputIsTerminal() && console.outputIsTerminal()) console.awaitKey();
   console.restore();
+  if (holdBack) console.writeDiagnostic(heldBack);
   return 255;
 }
 
@@ -62,6 +113,8 @@ int endWithError(Console& console, Channels& channels, ErrorNumber number, CallS
 int runCompile(Console& console, const Clock& clock) {
   CallSite site = CallSite::kShowStart;
   Channels channels;
+  Progress progress;
+  std::string line;
   try {
     StatusScreen screen(console);
     screen.showStart();
@@ -76,14 +129,14 @@ int runCompile(Console& console, const Clock& clock) {
     channels.news.open("News.TXT");
     site = CallSite::kOpenAns;
     channels.ans.open("News.Ans", channels.news, "Head.Ans");
-    std::string line;
     for (;;) {
       site = CallSite::kAtEnd;
       if (channels.news.atEnd()) break;
       site = CallSite::kReadLine;
-      const std::string_view text = channels.news.readLine(line);
+      ++progress.linesRead;
+      progress.line = channels.news.readLine(line);
       site = CallSite::kScanLine;
-      scanner.scan(text);
+      scanner.scan(progress.line);
     }
     site = CallSite::kFooter;
     footer.write();
@@ -92,11 +145,11 @@ int runCompile(Console& console, const Clock& clock) {
     site = CallSite::kCloseAll;
     closeAll(channels.ans, channels.news);
   } catch (const FatalError& failure) {
-    return endWithError(console, channels, failure.number(), site);
+    return endWithError(console, channels, failure, site, progress);
   } catch (const std::bad_alloc&) {
-    return endWithError(console, channels, kOutOfMemory, site);
+    return endWithError(console, channels, FatalError(kOutOfMemory), site, progress);
   } catch (const std::length_error&) {
-    return endWithError(console, channels, kOutOfStringSpace, site);
+    return endWithError(console, channels, FatalError(kOutOfStringSpace), site, progress);
   }
   console.restore();
   return 0;

@@ -22,6 +22,7 @@ constexpr int kBrightCyan = 14;
 
 const std::string kTitle = "     -*- Quorlin News Generator Complier v1.30a -*-";
 const std::string kReport = "File not found in module QUORLIN  at address 1C7A:0034";
+const std::string kDiagnosis = "quorlin: cannot open News.TXT: No such file or directory";
 
 class AtTheTerminal : public ::testing::Test {
  protected:
@@ -109,10 +110,14 @@ TEST_F(AtTheTerminal, TheReportIsLightGreyBelowTheCompilingMark) {
   expectBlank(10, 1, 80);
   expectText(11, 1, "Hit any key to return to system", kLightGrey);
   term.pump(400);
+  EXPECT_EQ(term.screenText().find("quorlin:"), std::string::npos) << "the cause waits for the key";
   term.type("\r");
   ASSERT_TRUE(term.waitForExit(5000));
   EXPECT_EQ(term.exitStatus(), 255);
-  EXPECT_EQ(term.cursorRow(), 12);
+  // The cause in words follows on standard error, below the prompt, once
+  // the terminal has been given back.
+  EXPECT_EQ(term.rowText(12).substr(0, kDiagnosis.size()), kDiagnosis);
+  EXPECT_EQ(term.cursorRow(), 13);
   EXPECT_EQ(term.cursorColumn(), 1);
   EXPECT_TRUE(term.cursorVisible());
   EXPECT_TRUE(term.penIsDefault());
@@ -209,7 +214,8 @@ TEST_F(AtTheTerminal, WithStandardInputRedirectedThereIsNoPrompt) {
   EXPECT_EQ(term.exitStatus(), 255);
   expectText(9, 1, kReport, kLightGrey);
   EXPECT_EQ(term.screenText().find("Hit any key"), std::string::npos);
-  EXPECT_EQ(term.cursorRow(), 10);
+  EXPECT_EQ(term.rowText(10).substr(0, kDiagnosis.size()), kDiagnosis);
+  EXPECT_EQ(term.cursorRow(), 11);
   EXPECT_TRUE(term.cursorVisible());
 }
 

@@ -158,6 +158,7 @@ bool escapesArePalette(const std::string& ans) {
 std::string scratch;
 int stdoutFd = -1;
 int stdinFd = -1;
+int stderrFd = -1;  // the diagnostics and warnings, not checked here
 
 void setUp() {
   char pattern[] = "/tmp/quorlin-fuzz-XXXXXX";
@@ -165,7 +166,8 @@ void setUp() {
   scratch = pattern;
   stdoutFd = memfd_create("quorlin-stdout", 0);
   stdinFd = open("/dev/null", O_RDONLY);
-  if (stdoutFd < 0 || stdinFd < 0) std::abort();
+  stderrFd = open("/dev/null", O_WRONLY);
+  if (stdoutFd < 0 || stdinFd < 0 || stderrFd < 0) std::abort();
 }
 
 }  // namespace
@@ -190,7 +192,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   int status;
   {
-    quorlin::Console console(stdoutFd, stdinFd);
+    quorlin::Console console(stdoutFd, stdinFd, stderrFd);
     status = quorlin::runCompile(console, kClock);
   }
   std::string out(static_cast<std::size_t>(lseek(stdoutFd, 0, SEEK_CUR)), '\0');

@@ -17,6 +17,8 @@ const char* FatalError::what() const noexcept { return errorMessage(number_).dat
 
 void raise(ErrorNumber number) { throw FatalError(number); }
 
+void raise(ErrorNumber number, FailureDetail detail) { throw FatalError(number, std::move(detail)); }
+
 std::string reportLine(ErrorNumber number, Location where) {
   std::string line = "\r\n";
   line += errorMessage(number);

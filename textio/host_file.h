@@ -66,6 +66,11 @@ bool sameFile(HostFile a, HostFile b);
 // when there is no such entry. The entry is examined, not opened.
 bool namesFile(std::string_view name, HostFile file);
 
+// The host's own words for the last call above that failed on this thread
+// ("No such file or directory"); empty before any failure. Read on the
+// failure path only, for the diagnostic that follows the report.
+std::string lastHostErrorText();
+
 // The name of the entry of the current directory that matches `name`
 // whatever its letter case: `name` itself when it exists as written,
 // otherwise the first matching entry in byte order. Empty when none matches

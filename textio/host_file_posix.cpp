@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "textio/file_names.h"
 #include "textio/host_error.h"
@@ -19,6 +20,15 @@ int openRetrying(const std::string& path, int flags) {
     fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY, 0666);
   } while (fd < 0 && errno == EINTR);
   return fd;
+}
+
+// The errno of the last failure, for lastHostErrorText.
+thread_local int lastFailure = 0;
+
+// Every failure of this layer leaves here.
+ErrorNumber failure(int err, FileOperation op) {
+  lastFailure = err;
+  return errorFromHost(err, op);
 }
 
 HostFile hostFile(int fd) { return HostFile{fd}; }
@@ -41,8 +51,11 @@ ErrorNumber openForReading(std::string_view name, HostFile& file) {
     // The current directory itself may be gone: then the path, not the
     // file, cannot be found.
     struct stat here {};
-    if (err == ENOENT && ::stat(".", &here) == 0 && here.st_nlink == 0) return kPathNotFound;
-    return errorFromHost(err, FileOperation::kOpenForReading);
+    if (err == ENOENT && ::stat(".", &here) == 0 && here.st_nlink == 0) {
+      lastFailure = ENOENT;
+      return kPathNotFound;
+    }
+    return failure(err, FileOperation::kOpenForReading);
   }
   file = hostFile(fd);
   return kNoError;
@@ -64,7 +77,7 @@ ErrorNumber openForWriting(std::string_view name, HostFile& file) {
       if (fd < 0 && errno == EEXIST) fd = openRetrying(created, O_WRONLY);
     }
   }
-  if (fd < 0) return errorFromHost(errno, FileOperation::kOpenForWriting);
+  if (fd < 0) return failure(errno, FileOperation::kOpenForWriting);
   file = hostFile(fd);
   return kNoError;
 }
@@ -74,7 +87,7 @@ ErrorNumber readBlock(HostFile file, void* buffer, std::size_t size, std::size_t
   do {
     n = ::read(descriptor(file), buffer, size);
   } while (n < 0 && errno == EINTR);
-  if (n < 0) return errorFromHost(errno, FileOperation::kRead);
+  if (n < 0) return failure(errno, FileOperation::kRead);
   got = static_cast<std::size_t>(n);
   return kNoError;
 }
@@ -85,11 +98,14 @@ ErrorNumber writeBlock(HostFile file, const void* data, std::size_t size) {
     const ssize_t put = ::write(descriptor(file), bytes, size);
     if (put < 0) {
       if (errno == EINTR) continue;
-      return errorFromHost(errno, FileOperation::kWrite);
+      return failure(errno, FileOperation::kWrite);
     }
     // A disk that takes nothing more is full; a short write goes on with
     // the rest, which then meets the real cause.
-    if (put == 0) return kDiskFull;
+    if (put == 0) {
+      lastFailure = ENOSPC;
+      return kDiskFull;
+    }
     bytes += put;
     size -= static_cast<std::size_t>(put);
   }
@@ -101,7 +117,7 @@ ErrorNumber cutToZero(HostFile file) {
   do {
     rc = ::ftruncate(descriptor(file), 0);
   } while (rc < 0 && errno == EINTR);
-  return rc < 0 ? errorFromHost(errno, FileOperation::kWrite) : kNoError;
+  return rc < 0 ? failure(errno, FileOperation::kWrite) : kNoError;
 }
 
 ErrorNumber closeFile(HostFile& file) {
@@ -109,13 +125,13 @@ ErrorNumber closeFile(HostFile& file) {
   const int fd = descriptor(file);
   file = HostFile{};
   // After EINTR the descriptor is gone all the same on Linux.
-  if (::close(fd) < 0 && errno != EINTR) return errorFromHost(errno, FileOperation::kWrite);
+  if (::close(fd) < 0 && errno != EINTR) return failure(errno, FileOperation::kWrite);
   return kNoError;
 }
 
 ErrorNumber kindOf(HostFile file, FileKind& kind) {
   struct stat info {};
-  if (::fstat(descriptor(file), &info) < 0) return errorFromHost(errno, FileOperation::kRead);
+  if (::fstat(descriptor(file), &info) < 0) return failure(errno, FileOperation::kRead);
   kind = S_ISREG(info.st_mode)   ? FileKind::kRegular
          : S_ISDIR(info.st_mode) ? FileKind::kDirectory
                                  : FileKind::kOther;
@@ -143,6 +159,8 @@ bool namesFile(std::string_view name, HostFile file) {
   const std::optional<std::string> found = findEntry(name);
   return found && ::stat(found->c_str(), &entry) == 0 && sameIdentity(entry, open);
 }
+
+std::string lastHostErrorText() { return lastFailure == 0 ? std::string() : std::strerror(lastFailure); }
 
 std::optional<std::string> findEntry(std::string_view name) {
   DIR* dir = opendir(".");

@@ -23,19 +23,27 @@ void TextInput::open(std::string_view name, const TextOutput& output) { openChec
 
 void TextInput::openChecked(std::string_view name, const TextOutput* output) {
   close();
+  name_ = name;
   HostFile opened;
-  if (const ErrorNumber failed = openForReading(name, opened)) raise(failed);
+  if (const ErrorNumber failed = openForReading(name, opened)) {
+    raise(failed, FailureDetail{name_, FailureDetail::Step::kOpen, lastHostErrorText()});
+  }
   // A host may open a directory for reading; it holds no text, and fails
   // here as the directory of that name it is.
   FileKind kind = FileKind::kRegular;
   ErrorNumber refused = kindOf(opened, kind);
-  if (!refused && kind == FileKind::kDirectory) refused = kPathFileAccessError;
+  std::string why = refused ? lastHostErrorText() : std::string();
+  if (!refused && kind == FileKind::kDirectory) {
+    refused = kPathFileAccessError;
+    why = "it is a directory";
+  }
   if (!refused && output != nullptr && output->isOpen() && sameFile(opened, output->file())) {
     refused = kPathFileAccessError;
+    why = "it is the file being written";
   }
   if (refused) {
     closeFile(opened);
-    raise(refused);
+    raise(refused, FailureDetail{name_, FailureDetail::Step::kOpen, why});
   }
   file_ = opened;
   count_ = 0;
@@ -45,7 +53,9 @@ void TextInput::openChecked(std::string_view name, const TextOutput* output) {
 
 void TextInput::refill() {
   std::size_t got = 0;
-  if (const ErrorNumber failed = readBlock(file_, block_.data(), block_.size(), got)) raise(failed);
+  if (const ErrorNumber failed = readBlock(file_, block_.data(), block_.size(), got)) {
+    raise(failed, FailureDetail{name_, FailureDetail::Step::kRead, lastHostErrorText()});
+  }
   count_ = got;
   next_ = 0;
   if (got == 0) ended_ = true;
@@ -71,7 +81,7 @@ std::string TextInput::readLine() {
 }
 
 std::string_view TextInput::readLine(std::string& storage) {
-  if (peek() < 0) raise(kInputPastEnd);
+  if (peek() < 0) fail(kInputPastEnd);
   // Most lines lie whole in the block and end in CR LF or CR: they are
   // handed out where they stand, provided the byte after the CR is in the
   // block too, so looking at it refills nothing.
@@ -96,7 +106,7 @@ void TextInput::gatherLine(std::string& line) {
       if (ended_) break;
     }
     if (const std::size_t run = nextLineByte(block_.data() + next_, block_.data() + count_)) {
-      if (line.size() + run > kMaxLine) raise(kIllegalFunctionCall);
+      if (line.size() + run > kMaxLine) fail(kIllegalFunctionCall, lengthOfLongLine(line.size(), afterStoredLf));
       line.append(reinterpret_cast<const char*>(block_.data() + next_), run);
       next_ += run;
       afterStoredLf = false;
@@ -114,11 +124,36 @@ void TextInput::gatherLine(std::string& line) {
       endedByCr = true;
       break;
     }
-    if (line.size() + 1 > kMaxLine) raise(kIllegalFunctionCall);
+    if (line.size() + 1 > kMaxLine) {
+      --next_;  // b is counted again by the measure
+      fail(kIllegalFunctionCall, lengthOfLongLine(line.size(), afterStoredLf));
+    }
     line += static_cast<char>(b);
     afterStoredLf = b == kLf;
   }
   if (endedByCr && peek() == kLf) ++next_;
+}
+
+void TextInput::fail(ErrorNumber number, std::size_t lineLength) {
+  raise(number, FailureDetail{name_, FailureDetail::Step::kRead, std::string(), lineLength});
+}
+
+std::size_t TextInput::lengthOfLongLine(std::size_t stored, bool afterStoredLf) {
+  // Only on the way to the report: the rest of the line is read and counted
+  // by the same rules, so the diagnostic can tell its whole length. A read
+  // that fails now ends the count, and the failure already met is the one
+  // reported.
+  try {
+    for (int b; (b = peek()) >= 0;) {
+      ++next_;
+      if (b == kNul) continue;
+      if (b == kCr && !afterStoredLf) break;
+      ++stored;
+      afterStoredLf = b == kLf;
+    }
+  } catch (const FatalError&) {
+  }
+  return stored;
 }
 
 void TextInput::close() {

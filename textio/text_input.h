@@ -72,8 +72,11 @@ class TextInput {
   int peek();
   void refill();
   void gatherLine(std::string& line);
+  [[noreturn]] void fail(ErrorNumber number, std::size_t lineLength = 0);
+  std::size_t lengthOfLongLine(std::size_t stored, bool afterStoredLf);
 
   HostFile file_;
+  std::string name_;  // as given to `open`, for the diagnostic of a failure
   std::array<unsigned char, kBlockSize> block_{};
   std::size_t count_ = 0;  // valid bytes in block_
   std::size_t next_ = 0;   // position of the next unread byte

@@ -1,6 +1,7 @@
 #include "textio/text_output.h"
 
 #include <cstring>
+#include <utility>
 
 #include "textio/error_messages.h"
 #include "textio/fatal_error.h"
@@ -19,19 +20,27 @@ void TextOutput::open(std::string_view name, const TextInput& input, std::string
 
 void TextOutput::openChecked(std::string_view name, const TextInput* input, std::string_view otherInput) {
   if (file_.isOpen()) close();
+  name_ = name;
   HostFile opened;
-  if (const ErrorNumber failed = openForWriting(name, opened)) raise(failed);
+  if (const ErrorNumber failed = openForWriting(name, opened)) {
+    raise(failed, FailureDetail{name_, FailureDetail::Step::kOpen, lastHostErrorText()});
+  }
   // Nothing has been cut yet: an input reached under this name is refused
   // while it is still whole.
   FileKind kind = FileKind::kRegular;
   ErrorNumber refused = kindOf(opened, kind);
+  std::string why = refused ? lastHostErrorText() : std::string();
   if (!refused && input != nullptr && input->isOpen() && sameFile(opened, input->file())) {
     refused = kPathFileAccessError;
+    why = "it is the file being read";
   }
-  if (!refused && !otherInput.empty() && namesFile(otherInput, opened)) refused = kPathFileAccessError;
+  if (!refused && !otherInput.empty() && namesFile(otherInput, opened)) {
+    refused = kPathFileAccessError;
+    why = "it is " + std::string(otherInput) + ", which is read";
+  }
   if (refused) {
     closeFile(opened);
-    raise(refused);
+    raise(refused, FailureDetail{name_, FailureDetail::Step::kOpen, why});
   }
   file_ = opened;
   waiting_ = 0;
@@ -82,8 +91,9 @@ void TextOutput::fail(ErrorNumber number) {
   // Whatever did not reach the disk is dropped; the channel is closed now,
   // keeping what the file took.
   waiting_ = 0;
+  FailureDetail detail{name_, FailureDetail::Step::kWrite, lastHostErrorText()};
   closeFile(file_);
-  raise(number);
+  raise(number, std::move(detail));
 }
 
 void TextOutput::cutIfPending() {
@@ -105,7 +115,9 @@ void TextOutput::close() {
     waiting_ = 0;
     writeOut(block_.data(), size);
   }
-  if (const ErrorNumber failed = closeFile(file_)) raise(failed);
+  if (const ErrorNumber failed = closeFile(file_)) {
+    raise(failed, FailureDetail{name_, FailureDetail::Step::kClose, lastHostErrorText()});
+  }
 }
 
 void closeAll(TextOutput& output, TextInput& input) {

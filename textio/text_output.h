@@ -68,6 +68,7 @@ class TextOutput {
   [[noreturn]] void fail(ErrorNumber number);
 
   HostFile file_;
+  std::string name_;  // as given to `open`, for the diagnostic of a failure
   std::array<char, kBlockSize> block_{};
   std::size_t waiting_ = 0;
   bool replacePending_ = false;

@@ -1,0 +1,108 @@
+// End to end: after a fatal report, the cause in words on standard error,
+// and nothing there after a clean run; standard output stays the report.
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "tests/e2e.h"
+#include "tests/run_program.h"
+#include "tests/scratch_dir.h"
+
+namespace quorlin::testing {
+namespace {
+
+using Diagnostics = EndToEnd;
+
+std::string linesOf(int count) {
+  std::string text;
+  for (int k = 1; k <= count; ++k) text += "line " + std::to_string(k) + "\r\n";
+  return text;
+}
+
+TEST_F(Diagnostics, EachFailureNamesItsFileLineAndCause) {
+  const struct {
+    const char* name;
+    std::string news;             // News.TXT; not written when empty and `noNews`
+    std::optional<std::string> head;
+    bool noNews;
+    std::string report;           // what standard output ends with
+    std::string errors;           // all of standard error
+  } cases[] = {
+      {"missing News.TXT", "", std::nullopt, true, report("File not found", "0034"),
+       "quorlin: cannot open News.TXT: No such file or directory\n"},
+      {"missing Head.Ans", linesOf(2) + "SUBJECT[a]\r\n", std::nullopt, false, report("File not found", "0087"),
+       "quorlin: cannot open Head.Ans: No such file or directory\n"},
+      {"empty Head.Ans", "SUBJECT[a]\r\n", "", false, report("Input past end of file", "0087"),
+       "quorlin: Head.Ans has no line to read: it is empty or begins with Ctrl-Z, and its first line is the "
+       "banner of every article\n"},
+      {"unclosed date tag", linesOf(56) + "Today DATE[12/22 is news\r\nmore\r\n", "H\r\n", false,
+       report("Overflow", "0087"), "quorlin: News.TXT line 57: DATE[ tag without its closing ]\n"},
+      {"unclosed subject tag", "x\r\nCOLOUR[11]SUBJECT[Hot\r\n", "H\r\n", false, report("Overflow", "0087"),
+       "quorlin: News.TXT line 2: SUBJECT[ tag without its closing ]\n"},
+      {"line over the limit", linesOf(11) + std::string(40000, 'x') + "\r\nend\r\n", "H\r\n", false,
+       report("Illegal function call", "0071"),
+       "quorlin: News.TXT line 12: line of 40,000 bytes (the limit is 32,766)\n"},
+      {"line over the limit with LF only", "a\nb\nc\n" + std::string(33000, 'y'), "H\r\n", false,
+       report("Illegal function call", "0071"),
+       "quorlin: News.TXT line 1: line of 33,006 bytes (the limit is 32,766)\n"},
+      {"body line over the limit", "x\r\n" + std::string(32760, 'z') + "\r\n", "H\r\n", false,
+       report("Illegal function call", "0087"),
+       "quorlin: News.TXT line 2: line of 32,760 bytes gives a body line of more than 32,767 bytes with its "
+       "20-space indent\n"},
+      {"banner over the limit", "SUBJECT[a]\r\n", std::string(32767, 'h'), false,
+       report("Illegal function call", "0087"),
+       "quorlin: Head.Ans line 1: line of 32,767 bytes (the limit is 32,766)\n"},
+  };
+  for (const auto& c : cases) {
+    ScratchDir here;
+    if (!c.noNews) here.write("News.TXT", c.news);
+    if (c.head) here.write("Head.Ans", *c.head);
+    RunOptions options;
+    options.directory = here.path();
+    options.frozenClock = kFrozenAt;
+    const RunResult result = runQuorlin(options);
+    EXPECT_EQ(result.exitStatus, 255) << c.name;
+    EXPECT_TRUE(sameBytes(result.output, kStartBytes + c.report)) << c.name;
+    EXPECT_TRUE(sameBytes(result.errors, c.errors)) << c.name;
+  }
+}
+
+TEST_F(Diagnostics, AReadOnlyNewsAnsIsNamedWithTheHostsWords) {
+  dir.write("News.TXT", "x\r\n");
+  dir.write("News.Ans", "old\r\n");
+  ASSERT_EQ(chmod(dir.pathOf("News.Ans").c_str(), 0444), 0);
+  RunOptions options;
+  options.unprivileged = true;
+  const RunResult result = run(options);
+  EXPECT_EQ(result.exitStatus, 255);
+  EXPECT_TRUE(sameBytes(result.errors, "quorlin: cannot open News.Ans: Permission denied\n"));
+}
+
+TEST_F(Diagnostics, AFullDiskAndTheSecondReportEachGetTheirLine) {
+  dir.write("News.TXT", std::string(600, 'x') + "\r\n" + "SUBJECT[a]\r\n");
+  RunOptions options;
+  options.fileSizeLimit = 512;
+  const RunResult result = run(options);
+  EXPECT_EQ(result.exitStatus, 255);
+  EXPECT_TRUE(sameBytes(result.output, kStartBytes + report("File not found", "0087") +
+                                           report("Disk full", "0087")));
+  EXPECT_TRUE(sameBytes(result.errors,
+                        "quorlin: cannot open Head.Ans: No such file or directory\n"
+                        "quorlin: cannot write News.Ans: File too large; it keeps the bytes that fitted\n"));
+}
+
+TEST_F(Diagnostics, ACleanRunWritesNothingToStandardError) {
+  dir.write("News.TXT", readFile(std::string(sourceDir()) + "/examples/News.TXT"));
+  dir.write("Head.Ans", readFile(std::string(sourceDir()) + "/examples/Head.Ans"));
+  const RunResult result = run();
+  EXPECT_EQ(result.exitStatus, 0);
+  EXPECT_TRUE(sameBytes(result.output, kStartBytes + kDoneBytes));
+  EXPECT_EQ(result.errors, "");
+}
+
+}  // namespace
+}  // namespace quorlin::testing
