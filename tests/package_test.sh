@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # The install rules and the Debian package, end to end: installed into a
-# temporary prefix; the package built by CPack, checked by lintian,
-# unpacked with dpkg-deb, and its quorlin run on the shipped example under a
-# frozen clock, its output compared byte for byte with the golden file.
+# temporary prefix; the package built by CPack, checked by lintian
+# (pedantic: no hardening tag, the title's spelling overridden), unpacked
+# with dpkg-deb; its binary hardened, its copyright file machine-readable,
+# its systemd units verified by systemd-analyze; and its quorlin run on the
+# shipped example under a frozen clock, its output compared byte for byte
+# with the golden file.
 #
 #   package_test.sh BUILD_DIR SOURCE_DIR VERSION
 set -euo pipefail
@@ -24,13 +27,51 @@ test "$(dpkg-deb -f "$deb" Version)" = "$version"
 dpkg-deb -f "$deb" Depends | grep -q libc6
 
 if command -v lintian >/dev/null; then
-  lintian --fail-on error --tag-display-limit 0 "$deb" 2>&1 | grep -v "root privileges" || true
   lintian --fail-on error "$deb" >/dev/null 2>&1
+  pedantic="$(lintian --pedantic -I -E --tag-display-limit 0 "$deb" 2>&1 | grep -v "root privileges" || true)"
+  echo "lintian --pedantic: ${pedantic:-no tags}"
+  if grep -E "hardening-|spelling-error-in-binary|copyright" <<<"$pedantic"; then
+    echo "lintian shows the tags above"
+    exit 1
+  fi
 else
   echo "lintian is not installed; package not linted"
 fi
 
 dpkg-deb -x "$deb" "$work/root"
+binary="$work/root/usr/bin/quorlin"
+
+# Hardened: a position-independent executable, relocations read-only and
+# bound at start, a stack protector.
+elf="$(readelf -W -h -l -d --dyn-syms "$binary")"
+grep -q "Type:.*DYN" <<<"$elf" || { echo "not a position-independent executable"; exit 1; }
+grep -q GNU_RELRO <<<"$elf" || { echo "no RELRO segment"; exit 1; }
+grep -q -E "BIND_NOW|FLAGS_1.*NOW" <<<"$elf" || { echo "not bound at start"; exit 1; }
+grep -q __stack_chk_fail <<<"$elf" || { echo "no stack protector"; exit 1; }
+
+# The licence, machine-readable.
+copyright="$work/root/usr/share/doc/quorlin/copyright"
+head -n 1 "$copyright" | grep -q "^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/"
+grep -q "^License: Expat" "$copyright"
+grep -q "Permission is hereby granted" "$source/LICENSE"
+
+# The systemd units: a template service and timer. systemd-analyze checks
+# the command exists, so the copy it verifies runs the unpacked binary.
+units="$work/root/usr/lib/systemd/system"
+test -f "$units/quorlin@.service" && test -f "$units/quorlin@.timer"
+grep -q "^ExecStart=quorlin$" "$units/quorlin@.service"
+grep -q "^WorkingDirectory=%f$" "$units/quorlin@.service"
+if command -v systemd-analyze >/dev/null; then
+  mkdir "$work/units"
+  sed "s|^ExecStart=quorlin$|ExecStart=$binary|" "$units/quorlin@.service" >"$work/units/quorlin@.service"
+  cp "$units/quorlin@.timer" "$work/units/"
+  verified="$(systemd-analyze verify --man=no \
+    "$work/units/quorlin@srv-bbs-news.service" "$work/units/quorlin@srv-bbs-news.timer" 2>&1)" ||
+    { echo "systemd-analyze verify: $verified"; exit 1; }
+  test -z "$verified" || { echo "systemd-analyze verify: $verified"; exit 1; }
+else
+  echo "systemd-analyze is missing (package systemd): units not verified"
+fi
 man="$work/root/usr/share/man/man1/quorlin.1.gz"
 zcat "$man" | grep -q "quorlin $version"
 warnings="$(zcat "$man" | groff -man -t -ww -z 2>&1)"
