@@ -2,6 +2,7 @@
 // and nothing there after a clean run; standard output stays the report.
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -93,6 +94,38 @@ TEST_F(Diagnostics, AFullDiskAndTheSecondReportEachGetTheirLine) {
   EXPECT_TRUE(sameBytes(result.errors,
                         "quorlin: cannot open Head.Ans: No such file or directory\n"
                         "quorlin: cannot write News.Ans: File too large; it keeps the bytes that fitted\n"));
+}
+
+TEST_F(Diagnostics, RefusedFilesSayWhy) {
+  const struct {
+    const char* name;
+    int (*arrange)(const ScratchDir&);
+    std::string errors;
+  } cases[] = {
+      {"News.Ans is News.TXT",
+       [](const ScratchDir& d) { return link(d.pathOf("News.TXT").c_str(), d.pathOf("News.Ans").c_str()); },
+       "quorlin: cannot open News.Ans: it is the file being read\n"},
+      {"News.Ans is Head.Ans",
+       [](const ScratchDir& d) { return symlink("Head.Ans", d.pathOf("news.ans").c_str()); },
+       "quorlin: cannot open News.Ans: it is Head.Ans, which is read\n"},
+      {"News.TXT is a directory",
+       [](const ScratchDir& d) {
+         return unlink(d.pathOf("News.TXT").c_str()) == 0 ? mkdir(d.pathOf("News.TXT").c_str(), 0755) : -1;
+       },
+       "quorlin: cannot open News.TXT: it is a directory\n"},
+  };
+  for (const auto& c : cases) {
+    ScratchDir here;
+    here.write("News.TXT", "x\r\n");
+    here.write("Head.Ans", "H\r\n");
+    ASSERT_EQ(c.arrange(here), 0) << c.name;
+    RunOptions options;
+    options.directory = here.path();
+    options.frozenClock = kFrozenAt;
+    const RunResult result = runQuorlin(options);
+    EXPECT_EQ(result.exitStatus, 255) << c.name;
+    EXPECT_TRUE(sameBytes(result.errors, c.errors)) << c.name;
+  }
 }
 
 TEST_F(Diagnostics, ACleanRunWritesNothingToStandardError) {
