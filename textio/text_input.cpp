@@ -49,6 +49,9 @@ void TextInput::openChecked(std::string_view name, const TextOutput* output) {
   count_ = 0;
   next_ = 0;
   ended_ = false;
+  sawLf_ = false;
+  sawCr_ = false;
+  encoding_ = Utf8Census();
 }
 
 void TextInput::refill() {
@@ -59,6 +62,7 @@ void TextInput::refill() {
   count_ = got;
   next_ = 0;
   if (got == 0) ended_ = true;
+  encoding_.note(block_.data(), got, block_.size());
 }
 
 int TextInput::peek() {
@@ -90,6 +94,7 @@ std::string_view TextInput::readLine(std::string& storage) {
   if (cr + 1 < count_ && block_[cr] == kCr) {
     const std::string_view line(reinterpret_cast<const char*>(block_.data() + next_), run);
     next_ = block_[cr + 1] == kLf ? cr + 2 : cr + 1;
+    sawCr_ = true;
     return line;
   }
   gatherLine(storage);
@@ -120,9 +125,12 @@ void TextInput::gatherLine(std::string& line) {
     }
     ++next_;
     if (b == kNul) continue;  // dropped: neither stored nor counted
-    if (b == kCr && !afterStoredLf) {
-      endedByCr = true;
-      break;
+    if (b == kCr) {
+      sawCr_ = true;
+      if (!afterStoredLf) {
+        endedByCr = true;
+        break;
+      }
     }
     if (line.size() + 1 > kMaxLine) {
       --next_;  // b is counted again by the measure
@@ -130,6 +138,7 @@ void TextInput::gatherLine(std::string& line) {
     }
     line += static_cast<char>(b);
     afterStoredLf = b == kLf;
+    sawLf_ = sawLf_ || afterStoredLf;
   }
   if (endedByCr && peek() == kLf) ++next_;
 }
@@ -147,9 +156,11 @@ std::size_t TextInput::lengthOfLongLine(std::size_t stored, bool afterStoredLf) 
     for (int b; (b = peek()) >= 0;) {
       ++next_;
       if (b == kNul) continue;
+      sawCr_ = sawCr_ || b == kCr;
       if (b == kCr && !afterStoredLf) break;
       ++stored;
       afterStoredLf = b == kLf;
+      sawLf_ = sawLf_ || afterStoredLf;
     }
   } catch (const FatalError&) {
   }

@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "textio/host_file.h"
+#include "textio/utf8_census.h"
 
 namespace quorlin {
 
@@ -61,6 +62,17 @@ class TextInput {
   void close();
 
   bool isOpen() const { return file_.isOpen(); }
+
+  // Whether the lines read so far stored an LF, and whether they met a CR
+  // (as a line end, or stored after an LF): an LF with no CR at all is a
+  // file with Unix line ends, which reads as one line.
+  bool sawLf() const { return sawLf_; }
+  bool sawCr() const { return sawCr_; }
+
+  // Whether the bytes read so far are UTF-8 rather than code page 437,
+  // told from each block as it comes in.
+  const Utf8Census& encoding() const { return encoding_; }
+
   const HostFile& file() const { return file_; }
 
  private:
@@ -77,10 +89,13 @@ class TextInput {
 
   HostFile file_;
   std::string name_;  // as given to `open`, for the diagnostic of a failure
-  std::array<unsigned char, kBlockSize> block_{};
+  alignas(Utf8Census::kAlignment) std::array<unsigned char, kBlockSize> block_{};
   std::size_t count_ = 0;  // valid bytes in block_
   std::size_t next_ = 0;   // position of the next unread byte
   bool ended_ = false;     // the physical end or a Ctrl-Z has been met
+  bool sawLf_ = false;     // an LF was stored in a line
+  bool sawCr_ = false;     // a CR ended a line or was stored
+  Utf8Census encoding_;    // of the blocks read
 };
 
 }  // namespace quorlin
