@@ -78,9 +78,10 @@ std::string diagnosisOf(const FatalError& failure, CallSite site, const Progress
 // failing close adds a report of its own and closing goes on), then the key
 // prompt when the user sits at the console. Each report's cause in words
 // goes to standard error right after it, or, at the console, once the
-// terminal has been given back, below whatever the run left on the screen.
+// terminal has been given back, below whatever the run left on the screen;
+// the warnings of what the run saw follow last.
 int endWithError(Console& console, Channels& channels, const FatalError& failure, CallSite site,
-                 const Progress& progress) {
+                 const Progress& progress, TextCensus& census) {
   const Location where{kBase, static_cast<std::uint16_t>(site)};
   const bool holdBack = console.outputIsTerminal();
   std::string heldBack;
@@ -105,6 +106,8 @@ int endWithError(Console& console, Channels& channels, const FatalError& failure
   if (console.inputIsTerminal() && console.outputIsTerminal()) console.awaitKey();
   console.restore();
   if (holdBack) console.writeDiagnostic(heldBack);
+  census.noteNews(channels.news.sawLf(), channels.news.sawCr(), channels.news.encoding());
+  console.writeDiagnostic(census.warnings());
   return 255;
 }
 
@@ -115,12 +118,12 @@ int runCompile(Console& console, const Clock& clock) {
   Channels channels;
   Progress progress;
   std::string line;
+  CompileState state;
   try {
     StatusScreen screen(console);
     screen.showStart();
 
     const Palette palette = buildPalette();
-    CompileState state;
     ArticleFooter footer(palette, channels.ans, clock);
     ArticleHeader header(state, palette, channels.ans, footer);
     LineScanner scanner(state, palette, channels.ans, header);
@@ -137,6 +140,8 @@ int runCompile(Console& console, const Clock& clock) {
       progress.line = channels.news.readLine(line);
       site = CallSite::kScanLine;
       scanner.scan(progress.line);
+      // A body line within the screen in bytes is within it in columns.
+      if (state.bodyLength > TextCensus::kScreenColumns) state.census.noteBody(state.bodyColumns(), progress.linesRead);
     }
     site = CallSite::kFooter;
     footer.write();
@@ -145,13 +150,16 @@ int runCompile(Console& console, const Clock& clock) {
     site = CallSite::kCloseAll;
     closeAll(channels.ans, channels.news);
   } catch (const FatalError& failure) {
-    return endWithError(console, channels, failure, site, progress);
+    return endWithError(console, channels, failure, site, progress, state.census);
   } catch (const std::bad_alloc&) {
-    return endWithError(console, channels, FatalError(kOutOfMemory), site, progress);
+    return endWithError(console, channels, FatalError(kOutOfMemory), site, progress, state.census);
   } catch (const std::length_error&) {
-    return endWithError(console, channels, FatalError(kOutOfStringSpace), site, progress);
+    return endWithError(console, channels, FatalError(kOutOfStringSpace), site, progress, state.census);
   }
   console.restore();
+  // What the run saw that deserves a word, once the screen is given back.
+  state.census.noteNews(channels.news.sawLf(), channels.news.sawCr(), channels.news.encoding());
+  console.writeDiagnostic(state.census.warnings());
   return 0;
 }
 

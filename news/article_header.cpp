@@ -46,6 +46,7 @@ void ArticleHeader::open(std::string_view line) {
   TextInput head;
   head.open("Head.Ans", output_);
   const std::string banner = head.readLine();
+  state_.census.noteBanner(head.sawLf(), head.sawCr(), head.encoding());
   head.close();
 
   output_.writeLine("\f" + banner);

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "news/text_census.h"
 #include "news/text_limits.h"
 
 namespace quorlin {
@@ -18,11 +19,14 @@ struct CompileState {
 
   std::array<char, kBodyCapacity> body{};  // the body line being built: 20 spaces, then the text
   std::size_t bodyLength = 0;              // bytes of `body` in use
+  std::size_t bodyEscapeBytes = 0;         // of `bodyLength`, the colour escapes', which take no column
   std::size_t scanPosition = 0;            // position in the current line, counted from 1
   std::string dateText;                    // set by date tags, kept from line to line
   std::uint64_t articleCount = 0;          // raised by each subject tag
+  TextCensus census;                       // what the run saw that deserves a warning
 
   std::string_view bodyLine() const { return {body.data(), bodyLength}; }
+  std::size_t bodyColumns() const { return bodyLength - bodyEscapeBytes; }
 };
 
 }  // namespace quorlin

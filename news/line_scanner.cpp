@@ -33,6 +33,7 @@ void LineScanner::scan(std::string_view line) {
   char* const body = state_.body.data();
   std::memset(body, ' ', kIndent);
   std::size_t length = kIndent;
+  std::size_t escapeBytes = 0;  // of `length`, taking no column on screen
 
   // Indices here count from 0: index i is position i + 1 of the line.
   std::size_t i = 0;
@@ -62,6 +63,7 @@ void LineScanner::scan(std::string_view line) {
             std::memcpy(body + length, escape->data(), escape->size());
           }
           length += escape->size();
+          escapeBytes += escape->size();
         }
         i += 10;
       }
@@ -78,6 +80,7 @@ void LineScanner::scan(std::string_view line) {
     if (tagAt(s, n, i, "SUBJECT[")) {
       state_.scanPosition = i + 1;
       state_.bodyLength = 0;
+      state_.bodyEscapeBytes = 0;
       header_.open(line);
       return;
     }
@@ -89,6 +92,7 @@ void LineScanner::scan(std::string_view line) {
   }
   state_.scanPosition = i + 1;
   state_.bodyLength = length;
+  state_.bodyEscapeBytes = escapeBytes;
   output_.writeLine(state_.bodyLine());
 }
 

@@ -101,6 +101,19 @@ TEST_F(AtTheTerminal, AFatalErrorShowsTheReportAndWaitsForOneKey) {
   }
 }
 
+TEST_F(AtTheTerminal, WarningsComeBelowTheDoneMarkOnceTheTerminalIsGivenBack) {
+  dir.write("News.TXT", "one\ntwo\n");
+  term.start(dir.path());
+  ASSERT_TRUE(term.waitForExit(10000)) << term.screenText();
+  EXPECT_EQ(term.exitStatus(), 0);
+  expectStatusScreen("  Done   ");
+  const std::string warning = "quorlin: warning: News.TXT has LF line ends and no CR";
+  EXPECT_EQ(term.rowText(8).substr(0, warning.size()), warning);
+  EXPECT_EQ(term.cell(8, 1).fg, -1) << "in the terminal's own colours";
+  EXPECT_TRUE(term.cursorVisible());
+  EXPECT_TRUE(term.penIsDefault());
+}
+
 TEST_F(AtTheTerminal, TheReportIsLightGreyBelowTheCompilingMark) {
   term.start(dir.path());
   ASSERT_TRUE(term.waitForText("Hit any key", 10000)) << term.screenText();

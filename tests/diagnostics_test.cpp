@@ -49,7 +49,9 @@ TEST_F(Diagnostics, EachFailureNamesItsFileLineAndCause) {
        "quorlin: News.TXT line 12: line of 40,000 bytes (the limit is 32,766)\n"},
       {"line over the limit with LF only", "a\nb\nc\n" + std::string(33000, 'y'), "H\r\n", false,
        report("Illegal function call", "0071"),
-       "quorlin: News.TXT line 1: line of 33,006 bytes (the limit is 32,766)\n"},
+       "quorlin: News.TXT line 1: line of 33,006 bytes (the limit is 32,766)\n"
+       "quorlin: warning: News.TXT has LF line ends and no CR: it reads as one line. Convert it with "
+       "unix2dos, or set the editor to save CR LF line ends\n"},
       {"body line over the limit", "x\r\n" + std::string(32760, 'z') + "\r\n", "H\r\n", false,
        report("Illegal function call", "0087"),
        "quorlin: News.TXT line 2: line of 32,760 bytes gives a body line of more than 32,767 bytes with its "
@@ -84,7 +86,7 @@ TEST_F(Diagnostics, AReadOnlyNewsAnsIsNamedWithTheHostsWords) {
 }
 
 TEST_F(Diagnostics, AFullDiskAndTheSecondReportEachGetTheirLine) {
-  dir.write("News.TXT", std::string(600, 'x') + "\r\n" + "SUBJECT[a]\r\n");
+  dir.write("News.TXT", linesOf(30) + "SUBJECT[a]\r\n");
   RunOptions options;
   options.fileSizeLimit = 512;
   const RunResult result = run(options);

@@ -1,0 +1,104 @@
+// End to end: warnings on standard error for the silent traps, each for its
+// cause and none for clean text (code page 437 art included), with
+// standard output, News.Ans and the exit status as they would be anyway.
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "tests/e2e.h"
+#include "tests/expected_bytes.h"
+#include "tests/run_program.h"
+#include "tests/scratch_dir.h"
+
+namespace quorlin::testing {
+namespace {
+
+const std::string kIndent(20, ' ');
+const std::string kLfWarning =
+    "quorlin: warning: News.TXT has LF line ends and no CR: it reads as one line. Convert it with unix2dos, "
+    "or set the editor to save CR LF line ends\n";
+
+std::string article(const std::string& banner, const std::string& subject) {
+  return "\f" + banner + "\r\n" + expectedSubjectLine(subject) + expectedArticleLine(1);
+}
+
+using Warnings = EndToEnd;
+
+TEST_F(Warnings, EachTrapIsNamedAndNothingElseChanges) {
+  const std::string art = "\xB0\xB1\xB2\xDB COLOUR[12]\xC9\xCD\xCD\xBB \xC4\xC4\xC4 \x82t\x82";
+  const struct {
+    const char* name;
+    std::string news;
+    std::optional<std::string> head;
+    std::string ans;  // News.Ans without the closing footer
+    std::string errors;
+  } cases[] = {
+      {"LF line ends swallow the news after a subject", "SUBJECT[News]\nfirst line\nsecond\n", "HEAD\r\n",
+       article("HEAD", "News"), kLfWarning},
+      {"LF line ends without tags give one body line", "one\ntwo\n", std::nullopt,
+       kIndent + "one\ntwo\n\r\n", kLfWarning},
+      {"a banner with LF line ends", "SUBJECT[a]\r\n", "HEAD\nmore\n", article("HEAD\nmore\n", "a"),
+       "quorlin: warning: Head.Ans has LF line ends and no CR: its first line, the banner, runs to the end of "
+       "the file. Convert it with unix2dos, or set the editor to save CR LF line ends\n"},
+      {"CR alone ends lines", "a\rb\r", std::nullopt, kIndent + "a\r\n" + kIndent + "b\r\n", ""},
+      {"an LF beside CR LF ends", "a\nb\r\nc\r\n", std::nullopt,
+       kIndent + "a\nb\r\n" + kIndent + "c\r\n", ""},
+      {"UTF-8 with a byte-order mark", "\xEF\xBB\xBF" "Caf\xC3\xA9\r\ncr\xC3\xA8me br\xC3\xBBl\xC3\xA9" "e\r\n",
+       std::nullopt, kIndent + "\xEF\xBB\xBF" "Caf\xC3\xA9\r\n" + kIndent + "cr\xC3\xA8me br\xC3\xBBl\xC3\xA9" "e\r\n",
+       "quorlin: warning: News.TXT begins with a UTF-8 byte-order mark, which callers see as three stray "
+       "characters. Convert it with iconv -f UTF-8 -t CP437//TRANSLIT\n"
+       "quorlin: warning: News.TXT is UTF-8, not code page 437 (5 characters of two bytes or more): callers "
+       "see each as two or three stray characters. Convert it with iconv -f UTF-8 -t CP437//TRANSLIT\n"},
+      {"UTF-8 box drawing", "\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80 rule\r\n", std::nullopt,
+       kIndent + "\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80 rule\r\n",
+       "quorlin: warning: News.TXT is UTF-8, not code page 437 (3 characters of two bytes or more): callers "
+       "see each as two or three stray characters. Convert it with iconv -f UTF-8 -t CP437//TRANSLIT\n"},
+      {"code page 437 art", art + "\r\n" + art + "\r\n", std::nullopt,
+       kIndent + "\xB0\xB1\xB2\xDB \x1b[1;31m\xC9\xCD\xCD\xBB \xC4\xC4\xC4 \x82t\x82\r\n" + kIndent +
+           "\xB0\xB1\xB2\xDB \x1b[1;31m\xC9\xCD\xCD\xBB \xC4\xC4\xC4 \x82t\x82\r\n",
+       ""},
+      {"UTF-8 banner", "SUBJECT[a]\r\n", "\xE2\x95\x90\xE2\x95\x90\xE2\x95\x90 NEWS\r\n",
+       article("\xE2\x95\x90\xE2\x95\x90\xE2\x95\x90 NEWS", "a"),
+       "quorlin: warning: Head.Ans is UTF-8, not code page 437 (3 characters of two bytes or more): callers "
+       "see each as two or three stray characters. Convert it with iconv -f UTF-8 -t CP437//TRANSLIT\n"},
+      {"code page 437 banner", "SUBJECT[a]\r\n", "\x1b[1;34m\xB0\xB1\xB2\xDB\xDB NEWS \xDB\xDB\xB2\xB1\xB0\r\n",
+       article("\x1b[1;34m\xB0\xB1\xB2\xDB\xDB NEWS \xDB\xDB\xB2\xB1\xB0", "a"), ""},
+      {"lines wider than the screen",
+       std::string(60, 'a') + "\r\nCOLOUR[12]" + std::string(60, 'b') + "COLOUR[07]\r\n" + std::string(61, 'c') +
+           "\r\nshort\r\n" + std::string(70, 'd') + "\r\nSUBJECT[" + std::string(80, 's') + "]\r\n",
+       "H\r\n",
+       kIndent + std::string(60, 'a') + "\r\n" + kIndent + "\x1b[1;31m" + std::string(60, 'b') + "\x1b[0;37m\r\n" +
+           kIndent + std::string(61, 'c') + "\r\n" + kIndent + "short\r\n" + kIndent + std::string(70, 'd') +
+           "\r\n" + article("H", std::string(80, 's')),
+       "quorlin: warning: 2 body lines of News.TXT pass the 80-column screen and wrap (the first is line 3): "
+       "with the 20-space indent, a line's text has 60 columns, colour tags taking none\n"},
+  };
+  for (const auto& c : cases) {
+    ScratchDir here;
+    here.write("News.TXT", c.news);
+    if (c.head) here.write("Head.Ans", *c.head);
+    RunOptions options;
+    options.directory = here.path();
+    options.frozenClock = kFrozenAt;
+    const RunResult result = runQuorlin(options);
+    EXPECT_EQ(result.exitStatus, 0) << c.name;
+    EXPECT_TRUE(sameBytes(result.output, kStartBytes + kDoneBytes)) << c.name;
+    EXPECT_TRUE(sameBytes(here.read("NEWS.ANS"), c.ans + frozenFooter())) << c.name;
+    EXPECT_TRUE(sameBytes(result.errors, c.errors)) << c.name;
+  }
+}
+
+TEST_F(Warnings, FollowTheCauseOfAFailure) {
+  // An LF-only file over the line limit: the report, its cause, then why.
+  dir.write("News.TXT", "a\nb\nc\n" + std::string(33000, 'y'));
+  const RunResult result = run();
+  EXPECT_EQ(result.exitStatus, 255);
+  EXPECT_TRUE(sameBytes(result.output, kStartBytes + report("Illegal function call", "0071")));
+  EXPECT_TRUE(sameBytes(result.errors,
+                        "quorlin: News.TXT line 1: line of 33,006 bytes (the limit is 32,766)\n" + kLfWarning));
+}
+
+}  // namespace
+}  // namespace quorlin::testing
