@@ -85,7 +85,7 @@ std::string TextInput::readLine() {
 }
 
 std::string_view TextInput::readLine(std::string& storage) {
-  if (peek() < 0) fail(kInputPastEnd);
+  if (atEnd()) fail(kInputPastEnd);
   // Most lines lie whole in the block and end in CR LF or CR: they are
   // handed out where they stand, provided the byte after the CR is in the
   // block too, so looking at it refills nothing.
