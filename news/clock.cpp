@@ -5,6 +5,10 @@
 namespace quorlin {
 namespace {
 
+static_assert(sizeof(time_t) >= 8,
+              "a 32-bit time_t stops the clock in January 2038: build with _TIME_BITS=64 "
+              "and _FILE_OFFSET_BITS=64 (glibc 2.34 or later)");
+
 struct tm localNow(long* nanoseconds) {
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);

@@ -6,12 +6,17 @@
 # its systemd units verified by systemd-analyze; and its quorlin run on the
 # shipped example under a frozen clock, its output compared byte for byte
 # with the golden file.
+# A cross-built package is run under the emulator, with libfaketime
+# preloaded into the emulator, which hides it from the program.
 #
-#   package_test.sh BUILD_DIR SOURCE_DIR VERSION
+#   package_test.sh BUILD_DIR SOURCE_DIR VERSION ARCHITECTURE FAKETIME_LIBRARY [EMULATOR]
 set -euo pipefail
 build="$1"
 source="$2"
 version="$3"
+architecture="$4"
+faketime_lib="$5"
+read -r -a emulator <<<"${6:-}"
 work="$(mktemp -d /tmp/quorlin-package-XXXXXX)"
 trap 'rm -rf "$work"' EXIT
 
@@ -20,11 +25,16 @@ test -x "$work/prefix/bin/quorlin"
 test -f "$work/prefix/share/man/man1/quorlin.1.gz"
 
 cpack --config "$build/CPackConfig.cmake" -B "$work/package" >/dev/null
-deb="$work/package/quorlin_${version}_$(dpkg --print-architecture).deb"
+deb="$work/package/quorlin_${version}_${architecture}.deb"
 test -f "$deb" || { echo "no package at $deb"; ls "$work/package"; exit 1; }
 
 test "$(dpkg-deb -f "$deb" Version)" = "$version"
-dpkg-deb -f "$deb" Depends | grep -q libc6
+test "$(dpkg-deb -f "$deb" Architecture)" = "$architecture"
+# The target's own C library, never a cross toolchain's copy of it.
+depends="$(dpkg-deb -f "$deb" Depends)"
+echo "Depends: $depends"
+echo "$depends" | grep -q "libc6 (" || { echo "no libc6 in Depends"; exit 1; }
+if echo "$depends" | grep -q -- "-cross"; then echo "a cross package in Depends"; exit 1; fi
 
 if command -v lintian >/dev/null; then
   lintian --fail-on error "$deb" >/dev/null 2>&1
@@ -77,16 +87,12 @@ zcat "$man" | grep -q "quorlin $version"
 warnings="$(zcat "$man" | groff -man -t -ww -z 2>&1)"
 test -z "$warnings" || { echo "groff: $warnings"; exit 1; }
 
-faketime_lib=""
-for candidate in /usr/lib/*/faketime/libfaketime.so.1 /usr/lib/faketime/libfaketime.so.1; do
-  if [ -r "$candidate" ]; then faketime_lib="$candidate"; break; fi
-done
-test -n "$faketime_lib" || { echo "libfaketime is not installed (package faketime)"; exit 1; }
+test -r "$faketime_lib" || { echo "libfaketime is not installed (package faketime)"; exit 1; }
 
 mkdir "$work/run"
 cp "$source/examples/News.TXT" "$source/examples/Head.Ans" "$work/run/"
 (cd "$work/run" &&
   setsid -w env TZ=UTC LD_PRELOAD="$faketime_lib" FAKETIME="2026-12-22 13:05:09" \
-    "$work/root/usr/bin/quorlin" >"$work/stdout")
+    ${emulator[@]+"${emulator[@]}"} "$work/root/usr/bin/quorlin" >"$work/stdout")
 cmp "$work/run/NEWS.ANS" "$source/tests/golden/News.Ans"
 echo "1 passed, 0 failed"

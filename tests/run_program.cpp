@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <sstream>
 
 #include "tests/scratch_dir.h"
 
@@ -33,12 +34,16 @@ std::string drained(FILE* capture) {
 }  // namespace
 
 std::string fakeTimeLibrary() {
-  for (const char* candidate : {"/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1",
-                                "/usr/lib/aarch64-linux-gnu/faketime/libfaketime.so.1",
-                                "/usr/lib/faketime/libfaketime.so.1"}) {
-    if (access(candidate, R_OK) == 0) return candidate;
-  }
-  return {};
+  const char* library = QUORLIN_FAKETIME_LIBRARY;
+  return *library != '\0' && access(library, R_OK) == 0 ? library : "";
+}
+
+std::vector<std::string> quorlinCommand() {
+  std::vector<std::string> command;
+  std::istringstream emulator(QUORLIN_EMULATOR);
+  for (std::string word; emulator >> word;) command.push_back(word);
+  command.emplace_back(quorlinBinary());
+  return command;
 }
 
 RunResult runQuorlin(const RunOptions& options) {
@@ -71,6 +76,7 @@ RunResult runQuorlin(const RunOptions& options) {
   for (std::string& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
 
+  std::vector<std::string> command = quorlinCommand();
   const pid_t child = fork();
   if (child == 0) {
     setsid();  // no controlling terminal: nothing reaches the developer's screen
@@ -95,7 +101,8 @@ RunResult runQuorlin(const RunOptions& options) {
     if (options.unprivileged && geteuid() == 0) {
       if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(121);
     }
-    std::vector<char*> argv{const_cast<char*>(quorlinBinary())};
+    std::vector<char*> argv;
+    for (std::string& word : command) argv.push_back(word.data());
     for (const std::string& argument : options.arguments) argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
     execve(argv[0], argv.data(), envp.data());

@@ -32,11 +32,18 @@ struct RunResult {
 
 RunResult runQuorlin(const RunOptions& options);
 
-// The libfaketime library, or empty when it is not installed.
+// The build machine's libfaketime library, or empty when it is not
+// installed.
 std::string fakeTimeLibrary();
 
 // The built quorlin and the source tree.
 inline const char* quorlinBinary() { return QUORLIN_BINARY; }
+
+// The arguments that start the built quorlin: the program alone, or on a
+// cross build the emulator named at configure time before it. The emulator
+// keeps LD_PRELOAD to itself, so a preloaded libfaketime freezes the clock
+// the emulator reads on the program's behalf.
+std::vector<std::string> quorlinCommand();
 inline const char* sourceDir() { return QUORLIN_SOURCE_DIR; }
 
 }  // namespace quorlin::testing

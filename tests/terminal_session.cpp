@@ -13,6 +13,8 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "tests/run_program.h"
 
@@ -132,7 +134,9 @@ void TerminalSession::execQuorlin(const Options& options) {
   }
   for (int fd = 3; fd < 1024; ++fd) close(fd);
   if (chdir(options.directory.c_str()) != 0) _exit(120);
-  std::vector<char*> argv{const_cast<char*>(quorlinBinary())};
+  std::vector<std::string> command = quorlinCommand();
+  std::vector<char*> argv;
+  for (std::string& word : command) argv.push_back(word.data());
   for (const std::string& argument : options.arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
   char term[] = "TERM=xterm";
