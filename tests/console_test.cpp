@@ -3,11 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "tests/run_program.h"
 #include "tests/scratch_dir.h"
 #include "tests/terminal_session.h"
 
@@ -159,7 +162,13 @@ void expectEachSignalGivesTheTerminalBack(const std::vector<int>& signals) {
     session.pump(400);
     ASSERT_FALSE(session.mode().c_lflag & ECHO) << "the key wait has turned echo off";
     ASSERT_FALSE(session.cursorVisible());
-    session.signal(signal);
+    if (!session.signal(signal)) {
+      // qemu-user carries the program's signals on the host's real-time ones
+      // and has none left for the highest two: it refuses to send them.
+      ASSERT_TRUE(underEmulator() && errno == EINVAL) << name << ": " << std::strerror(errno);
+      std::printf("%s: not sent, qemu-user cannot deliver it\n", name.c_str());
+      continue;
+    }
     ASSERT_TRUE(session.waitForExit(5000)) << name;
     EXPECT_EQ(session.termSignal(), signal) << name << ": the process ends as the signal says";
     EXPECT_TRUE(session.mode().c_lflag & ECHO) << name;

@@ -38,12 +38,15 @@ std::string fakeTimeLibrary();
 
 // The built quorlin and the source tree.
 inline const char* quorlinBinary() { return QUORLIN_BINARY; }
+inline const char* sourceDir() { return QUORLIN_SOURCE_DIR; }
 
 // The arguments that start the built quorlin: the program alone, or on a
 // cross build the emulator named at configure time before it. The emulator
 // keeps LD_PRELOAD to itself, so a preloaded libfaketime freezes the clock
 // the emulator reads on the program's behalf.
 std::vector<std::string> quorlinCommand();
-inline const char* sourceDir() { return QUORLIN_SOURCE_DIR; }
+
+// Whether quorlin, and these tests, run under an emulator (qemu-user).
+inline bool underEmulator() { return QUORLIN_EMULATOR[0] != '\0'; }
 
 }  // namespace quorlin::testing

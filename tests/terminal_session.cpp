@@ -267,7 +267,7 @@ void TerminalSession::type(const std::string& keys) {
   [[maybe_unused]] ssize_t put = write(master_, keys.data(), keys.size());
 }
 
-void TerminalSession::signal(int signal) { kill(child_, signal); }
+bool TerminalSession::signal(int signal) { return kill(child_, signal) == 0; }
 
 Cell TerminalSession::cell(int row, int column) const {
   VTermScreenCell raw{};

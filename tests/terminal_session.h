@@ -60,7 +60,8 @@ class TerminalSession {
   bool waitForContinue(int milliseconds);
 
   void type(const std::string& keys);
-  void signal(int signal);
+  // Sends `signal` to the program; false when it cannot be sent (errno says why).
+  bool signal(int signal);
 
   int exitStatus() const { return exitStatus_; }  // -1 when ended by a signal
   int termSignal() const { return termSignal_; }
