@@ -28,6 +28,20 @@ TEST_F(Compile, TheShippedExampleGivesTheGoldenFile) {
   EXPECT_TRUE(sameBytes(dir.read("NEWS.ANS"), readFile(std::string(sourceDir()) + "/tests/golden/News.Ans")));
 }
 
+// Every byte value, bytes from 128 up in and beside tags (where a signed or
+// unsigned char could tell), tags at every offset of a 16-byte block, NUL,
+// LF CR and a lone CR: the output was made once and is the same on every
+// processor the suite runs on.
+TEST_F(Compile, EveryByteGivesTheGoldenFileOnEveryProcessor) {
+  const std::string golden = std::string(sourceDir()) + "/tests/golden/";
+  dir.write("News.TXT", readFile(golden + "EveryByte.TXT"));
+  dir.write("Head.Ans", readFile(golden + "EveryByte-Head.Ans"));
+  const RunResult result = run();
+  EXPECT_EQ(result.exitStatus, 0);
+  EXPECT_TRUE(sameBytes(result.output, kStartBytes + kDoneBytes));
+  EXPECT_TRUE(sameBytes(dir.read("NEWS.ANS"), readFile(golden + "EveryByte.Ans")));
+}
+
 TEST_F(Compile, AnEmptyNewsSourceGivesJustTheFooter) {
   for (const std::string& source : {std::string(), std::string("\x1A" "ignored\r\n")}) {
     dir.write("News.TXT", source);
