@@ -6,6 +6,8 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#elif defined(__aarch64__)
+#include <arm_neon.h>
 #endif
 
 namespace quorlin {
@@ -82,6 +84,24 @@ inline unsigned pairMask(const char* at) {
 }
 
 }  // namespace
+#elif defined(__aarch64__)
+namespace {
+
+// Four bits for each of the 16 indices from `at` where a pair may begin
+// (every 64-bit ARM has NEON); reads the 17 bytes from `at`.
+inline std::uint64_t pairMask(const char* at) {
+  const uint8x16_t fold = vdupq_n_u8(0x20);
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(at);
+  const uint8x16_t first = vorrq_u8(vld1q_u8(bytes), fold);
+  const uint8x16_t second = vorrq_u8(vld1q_u8(bytes + 1), fold);
+  const uint8x16_t co = vandq_u8(vceqq_u8(first, vdupq_n_u8('c')), vceqq_u8(second, vdupq_n_u8('o')));
+  const uint8x16_t da = vandq_u8(vceqq_u8(first, vdupq_n_u8('d')), vceqq_u8(second, vdupq_n_u8('a')));
+  const uint8x16_t su = vandq_u8(vceqq_u8(first, vdupq_n_u8('s')), vceqq_u8(second, vdupq_n_u8('u')));
+  const uint8x16_t any = vorrq_u8(vorrq_u8(co, da), su);
+  return vget_lane_u64(vreinterpret_u64_u8(vshrn_n_u16(vreinterpretq_u16_u8(any), 4)), 0);
+}
+
+}  // namespace
 #endif
 
 std::size_t nextTagStart(const char* s, std::size_t n, std::size_t i) {
@@ -97,6 +117,20 @@ std::size_t nextTagStart(const char* s, std::size_t n, std::size_t i) {
   const std::size_t base = n - 17;
   const unsigned mask = pairMask(s + base) >> (i - base);
   return mask ? i + static_cast<std::size_t>(std::countr_zero(mask)) : n;
+#elif defined(__aarch64__)
+  if (n < 17) return nextTagStartPortable(s, n, i);
+  while (i + 17 <= n) {
+    if (const std::uint64_t mask = pairMask(s + i)) {
+      return i + static_cast<std::size_t>(std::countr_zero(mask)) / 4;
+    }
+    i += 16;
+  }
+  if (i + 1 >= n) return n;
+  // The last 17 bytes of the text, less those before i: no byte is read
+  // outside the text.
+  const std::size_t base = n - 17;
+  const std::uint64_t mask = pairMask(s + base) >> (4 * (i - base));
+  return mask ? i + static_cast<std::size_t>(std::countr_zero(mask)) / 4 : n;
 #else
   return nextTagStartPortable(s, n, i);
 #endif

@@ -13,7 +13,7 @@ namespace quorlin {
 std::size_t nextTagStart(const char* s, std::size_t n, std::size_t i);
 
 // The same, eight bytes at a time in plain integers: what machines without
-// SSE2 run, kept testable everywhere.
+// SSE2 or 64-bit NEON run (armhf, for one), kept testable everywhere.
 std::size_t nextTagStartPortable(const char* s, std::size_t n, std::size_t i);
 
 }  // namespace quorlin

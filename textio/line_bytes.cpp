@@ -6,6 +6,8 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#elif defined(__aarch64__)
+#include <arm_neon.h>
 #endif
 
 namespace quorlin {
@@ -55,6 +57,20 @@ std::size_t nextLineByte(const unsigned char* from, const unsigned char* end) {
       if (isLineByte(p[k])) return static_cast<std::size_t>(p - from) + k;
       mask &= mask - 1;
     }
+    p += 16;
+  }
+  return static_cast<std::size_t>(p - from) + nextLineBytePortable(p, end);
+#elif defined(__aarch64__)
+  // Every 64-bit ARM has NEON. The four bytes are compared exactly, and the
+  // 16 results narrowed to four bits each of one 64-bit mask.
+  const unsigned char* p = from;
+  while (end - p >= 16) {
+    const uint8x16_t bytes = vld1q_u8(p);
+    const uint8x16_t found = vorrq_u8(vorrq_u8(vceqq_u8(bytes, vdupq_n_u8(13)), vceqq_u8(bytes, vdupq_n_u8(10))),
+                                      vorrq_u8(vceqq_u8(bytes, vdupq_n_u8(0)), vceqq_u8(bytes, vdupq_n_u8(26))));
+    const std::uint64_t mask =
+        vget_lane_u64(vreinterpret_u64_u8(vshrn_n_u16(vreinterpretq_u16_u8(found), 4)), 0);
+    if (mask != 0) return static_cast<std::size_t>(p - from) + static_cast<std::size_t>(std::countr_zero(mask)) / 4;
     p += 16;
   }
   return static_cast<std::size_t>(p - from) + nextLineBytePortable(p, end);

@@ -10,7 +10,7 @@ namespace quorlin {
 std::size_t nextLineByte(const unsigned char* from, const unsigned char* end);
 
 // The same, eight bytes at a time in plain integers: what machines without
-// SSE2 run, kept testable everywhere.
+// SSE2 or 64-bit NEON run (armhf, for one), kept testable everywhere.
 std::size_t nextLineBytePortable(const unsigned char* from, const unsigned char* end);
 
 }  // namespace quorlin
