@@ -2,8 +2,6 @@
 // --help and --version are answered without touching a file or the
 // screen; every other argument is ignored.
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <string_view>
 #include <vector>
@@ -12,20 +10,15 @@
 #include "app/console.h"
 #include "app/driver.h"
 #include "app/process_start.h"
+#include "app/terminal.h"
 #include "news/clock.h"
-
-namespace {
-
-// The spelling of options on this host; a Windows build passes kDos.
-constexpr quorlin::CommandLineStyle kStyle = quorlin::CommandLineStyle::kPosix;
-
-}  // namespace
 
 int main(int argc, char** argv) {
   const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
-  switch (quorlin::requestFrom(arguments, kStyle)) {
+  const quorlin::CommandLineStyle style = quorlin::hostCommandLineStyle();
+  switch (quorlin::requestFrom(arguments, style)) {
     case quorlin::Request::kHelp:
-      std::fputs(quorlin::helpText(kStyle).c_str(), stdout);
+      std::fputs(quorlin::helpText(style).c_str(), stdout);
       return 0;
     case quorlin::Request::kVersion:
       std::fputs(quorlin::versionText().c_str(), stdout);
@@ -34,6 +27,6 @@ int main(int argc, char** argv) {
       break;
   }
   quorlin::prepareProcess();
-  quorlin::Console console(STDOUT_FILENO, STDIN_FILENO);
+  quorlin::Console console(quorlin::standardStreams());
   return quorlin::runCompile(console, quorlin::systemClock());
 }
