@@ -1,7 +1,8 @@
 // What the process sets up before the run touches any file, and how the
 // host spells the options it reads.
 //
-// One implementation per platform: process_start_posix.cpp.
+// One implementation per platform: process_start_posix.cpp,
+// process_start_win32.cpp.
 #pragma once
 
 #include "app/command_line.h"

@@ -41,6 +41,24 @@ std::string fakeTimeLibrary() {
   return {};
 }
 
+std::vector<std::string> quorlinEmulator() {
+  std::vector<std::string> words;
+  std::string_view list = QUORLIN_EMULATOR;
+  while (!list.empty()) {
+    const std::size_t end = list.find('\n');
+    words.emplace_back(list.substr(0, end));
+    if (end == std::string_view::npos) break;
+    list.remove_prefix(end + 1);
+  }
+  return words;
+}
+
+std::vector<std::string> quorlinCommand() {
+  std::vector<std::string> command = quorlinEmulator();
+  command.emplace_back(quorlinBinary());
+  return command;
+}
+
 RunResult runQuorlin(const RunOptions& options) {
   RunResult result;
   FILE* capture = std::tmpfile();
@@ -71,6 +89,12 @@ RunResult runQuorlin(const RunOptions& options) {
   for (std::string& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
 
+  std::vector<std::string> command = quorlinCommand();
+  command.insert(command.end(), options.arguments.begin(), options.arguments.end());
+  std::vector<char*> argv;
+  for (std::string& word : command) argv.push_back(word.data());
+  argv.push_back(nullptr);
+
   const pid_t child = fork();
   if (child == 0) {
     setsid();  // no controlling terminal: nothing reaches the developer's screen
@@ -95,9 +119,6 @@ RunResult runQuorlin(const RunOptions& options) {
     if (options.unprivileged && geteuid() == 0) {
       if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(121);
     }
-    std::vector<char*> argv{const_cast<char*>(quorlinBinary())};
-    for (const std::string& argument : options.arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
     execve(argv[0], argv.data(), envp.data());
     _exit(122);
   }

@@ -24,6 +24,7 @@ for file in quorlin.exe README.txt quorlin.txt LICENSE.txt examples/News.TXT exa
 done
 for text in README.txt quorlin.txt LICENSE.txt examples/News.TXT; do
   # Every line end is CR LF: no LF without its CR.
+  lf=$(tr -cd '\n' <"$work/$top/$text" | wc -c)
   crlf=$(grep -c $'\r$' "$work/$top/$text" || true)
   test "$lf" -gt 0 && test "$lf" -eq "$crlf" || { echo "$text: $lf line ends, $crlf of them CR LF"; exit 1; }
 done
