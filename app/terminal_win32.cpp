@@ -49,11 +49,18 @@ void giveBackNow() {
   guard.givingBack.clear();
 }
 
+// Status of a failed run, whose key prompt a control event may cut short.
+constexpr UINT kFailedRunStatus = 255;
+
 // Ctrl-C, Ctrl-Break, the window closed, the user logging off: the console
-// is given back, and the run ends as interrupted, never with status 0.
+// is given back, and the run ends as interrupted, never with status 0. At
+// the key prompt the run has already failed, and a console that delivers
+// Ctrl-C as an event rather than as a key (wine's, in a terminal) ends it
+// with the failed run's status, as the key would.
 BOOL WINAPI onControlEvent(DWORD) {
+  const bool atKeyPrompt = guard.inputBorrowed;
   giveBackNow();
-  ExitProcess(STATUS_CONTROL_C_EXIT);
+  ExitProcess(atKeyPrompt ? kFailedRunStatus : STATUS_CONTROL_C_EXIT);
 }
 
 bool isModifierOnly(WORD key) {
