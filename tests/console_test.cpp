@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e.h"
 #include "tests/scratch_dir.h"
 #include "tests/terminal_session.h"
 
@@ -60,6 +61,7 @@ class AtTheTerminal : public ::testing::Test {
 };
 
 TEST_F(AtTheTerminal, ANormalRunLeavesTheDoneMarkAndGivesTheTerminalBack) {
+  SKIP_FOR_WINDOWS_PROGRAM("wine's console redraws changed rows in a pseudo-terminal in its own way");
   dir.write("News.TXT", "news\r\n");
   term.start(dir.path());
   ASSERT_TRUE(term.waitForExit(10000)) << term.screenText();
@@ -90,7 +92,10 @@ TEST_F(AtTheTerminal, AFatalErrorShowsTheReportAndWaitsForOneKey) {
     ASSERT_TRUE(session.waitForText("Hit any key to return to system", 10000))
         << k.name << "\n" << session.screenText();
     session.pump(400);  // past the pause: the key wait has begun
-    EXPECT_FALSE(session.cursorVisible()) << k.name;
+    // wine's console does not pass the hidden cursor on to a pseudo-terminal.
+    if (!testingWindowsProgram()) {
+      EXPECT_FALSE(session.cursorVisible()) << k.name;
+    }
     session.type(k.key);
     ASSERT_TRUE(session.waitForExit(5000)) << k.name;
     EXPECT_EQ(session.exitStatus(), 255) << k.name;
@@ -137,6 +142,8 @@ TEST_F(AtTheTerminal, TheReportIsLightGreyBelowTheCompilingMark) {
 }
 
 TEST_F(AtTheTerminal, KeysTypedBeforeThePromptDoNotDismissIt) {
+  SKIP_FOR_WINDOWS_PROGRAM("wine's console reads the pseudo-terminal on its own, so keys typed early may "
+                           "reach its input after the program has emptied it");
   term.start(dir.path());
   term.type("early keys");
   ASSERT_TRUE(term.waitForText("Hit any key", 10000));
@@ -150,6 +157,7 @@ TEST_F(AtTheTerminal, KeysTypedBeforeThePromptDoNotDismissIt) {
 // Each signal in turn reaches a run waiting at the key prompt, where the
 // terminal is most changed: cursor hidden, colours set, echo off.
 void expectEachSignalGivesTheTerminalBack(const std::vector<int>& signals) {
+  SKIP_FOR_WINDOWS_PROGRAM("POSIX signals; Ctrl-C at the console is the Windows case");
   for (int signal : signals) {
     const std::string name = std::string(strsignal(signal)) + " (" + std::to_string(signal) + ")";
     ScratchDir fresh;
@@ -183,6 +191,7 @@ TEST(SignalsAtTheTerminal, FaultsGiveTheTerminalBack) {
 }
 
 TEST(SignalsAtTheTerminal, AStopGivesTheTerminalBackAndContinuingTakesItAgain) {
+  SKIP_FOR_WINDOWS_PROGRAM("a Windows console program is never stopped and continued");
   ScratchDir dir;  // no News.TXT: the run waits at the key prompt
   TerminalSession term;
   TerminalSession::Options options;

@@ -23,6 +23,11 @@ inline const std::string kDoneBytes = "[  Done   \r\n";
 // The report line at the driver's call `site`, as 4 hex digits.
 std::string report(const std::string& message, const std::string& site);
 
+// Skips a case that has no meaning for the Windows program run under wine,
+// saying why.
+#define SKIP_FOR_WINDOWS_PROGRAM(why) \
+  if (testingWindowsProgram()) GTEST_SKIP() << "the Windows program under wine: " << why
+
 // A fresh directory for each test, and runs of the built quorlin in it
 // under the frozen clock; skipped where libfaketime is missing.
 class EndToEnd : public ::testing::Test {

@@ -13,6 +13,8 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "tests/run_program.h"
 
@@ -132,8 +134,10 @@ void TerminalSession::execQuorlin(const Options& options) {
   }
   for (int fd = 3; fd < 1024; ++fd) close(fd);
   if (chdir(options.directory.c_str()) != 0) _exit(120);
-  std::vector<char*> argv{const_cast<char*>(quorlinBinary())};
-  for (const std::string& argument : options.arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  std::vector<std::string> command = quorlinCommand();
+  command.insert(command.end(), options.arguments.begin(), options.arguments.end());
+  std::vector<char*> argv;
+  for (std::string& word : command) argv.push_back(word.data());
   argv.push_back(nullptr);
   char term[] = "TERM=xterm";
   char tz[] = "TZ=UTC";
