@@ -43,8 +43,7 @@ TEST(HostFile, TheReadOnlyAttributeIsAnAccessError) {
   SetFileAttributesW(L"News.Ans", FILE_ATTRIBUTE_NORMAL);
   if (refused == kNoError) {
     // wine keeps the attribute as the file's mode, which root ignores.
-    GTEST_SKIP() << "the read-only attribute is not enforced here (wine run as root); "
-                    "the end-to-end suite runs this case unprivileged";
+    GTEST_SKIP() << "the read-only attribute is not enforced here (wine run as root)";
   }
   EXPECT_EQ(refused, kPathFileAccessError);
   EXPECT_EQ(dir.read("News.Ans"), "old\r\n");
