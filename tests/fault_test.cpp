@@ -45,7 +45,6 @@ std::string bodyOf(int lines) {
 }
 
 TEST_F(Fault, AReadOnlyNewsAnsIsAnAccessErrorAndStaysIntact) {
-  SKIP_FOR_WINDOWS_PROGRAM("wine runs only in a prefix of its own user, and as root it opens every file");
   dir.write("News.TXT", "x\r\n");
   dir.write("News.Ans", "precious\r\n");
   ASSERT_EQ(chmod(dir.pathOf("News.Ans").c_str(), 0444), 0);
@@ -58,7 +57,6 @@ TEST_F(Fault, AReadOnlyNewsAnsIsAnAccessErrorAndStaysIntact) {
 }
 
 TEST_F(Fault, AnUnreadableNewsSourceIsAnAccessError) {
-  SKIP_FOR_WINDOWS_PROGRAM("wine runs only in a prefix of its own user, and as root it opens every file");
   dir.write("News.TXT", "x\r\n");
   ASSERT_EQ(chmod(dir.pathOf("News.TXT").c_str(), 0), 0);
   RunOptions options;
