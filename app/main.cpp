@@ -2,7 +2,6 @@
 // --help and --version are answered without touching a file or the
 // screen; every other argument is ignored.
 
-#include <cstdio>
 #include <string_view>
 #include <vector>
 
@@ -17,11 +16,13 @@ int main(int argc, char** argv) {
   const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   const quorlin::CommandLineStyle style = quorlin::hostCommandLineStyle();
   switch (quorlin::requestFrom(arguments, style)) {
+    // Written as they are, without a C runtime's text mode: the same bytes
+    // on every host.
     case quorlin::Request::kHelp:
-      std::fputs(quorlin::helpText(style).c_str(), stdout);
+      quorlin::sendBytes(quorlin::standardStreams().out, quorlin::helpText(style));
       return 0;
     case quorlin::Request::kVersion:
-      std::fputs(quorlin::versionText().c_str(), stdout);
+      quorlin::sendBytes(quorlin::standardStreams().out, quorlin::versionText());
       return 0;
     case quorlin::Request::kCompile:
       break;
