@@ -38,7 +38,18 @@ HANDLE openExisting(std::string_view name, DWORD access) {
 }  // namespace
 
 ErrorNumber openForReading(std::string_view name, HostFile& file) {
-  const HANDLE handle = openExisting(name, GENERIC_READ);
+  HANDLE handle = openExisting(name, GENERIC_READ);
+  if (handle == INVALID_HANDLE_VALUE && GetLastError() == ERROR_ACCESS_DENIED) {
+    // A directory opens only as one. Opened so, it is refused by the
+    // channel as the directory it is, as on other hosts, rather than with
+    // the bare refusal of access.
+    const DWORD attributes = GetFileAttributesW(wide(name).c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+      handle = CreateFileW(wide(name).c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
+                           FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    }
+    if (handle == INVALID_HANDLE_VALUE) SetLastError(ERROR_ACCESS_DENIED);
+  }
   if (handle == INVALID_HANDLE_VALUE) return lastError(FileOperation::kOpenForReading);
   file = hostFile(handle);
   return kNoError;

@@ -79,10 +79,12 @@ struct Opened {
 TEST(FileIdentity, KindsOfWhatWasOpened) {
   testing::ScratchDir dir(/*enter=*/true);
   dir.write("plain", "x");
+  ASSERT_TRUE(CreateDirectoryW(L"folder", nullptr));
+  // A directory opens for reading as one, so that the channel can name it.
   const struct {
     const char* name;
     FileKind kind;
-  } cases[] = {{"plain", FileKind::kRegular}, {"NUL", FileKind::kOther}};
+  } cases[] = {{"plain", FileKind::kRegular}, {"NUL", FileKind::kOther}, {"folder", FileKind::kDirectory}};
   for (const auto& c : cases) {
     Opened opened(c.name);
     FileKind kind = FileKind::kRegular;
