@@ -23,7 +23,7 @@ constexpr int kBrightCyan = 14;
 
 const std::string kTitle = "     -*- Quorlin News Generator Complier v1.30a -*-";
 const std::string kReport = "File not found in module QUORLIN  at address 1C7A:0034";
-const std::string kDiagnosis = "quorlin: cannot open News.TXT: No such file or directory";
+const std::string kDiagnosis = "quorlin: cannot open News.TXT: " + hostWords(HostCause::kNoSuchFile);
 
 class AtTheTerminal : public ::testing::Test {
  protected:
@@ -111,7 +111,10 @@ TEST_F(AtTheTerminal, WarningsComeBelowTheDoneMarkOnceTheTerminalIsGivenBack) {
   term.start(dir.path());
   ASSERT_TRUE(term.waitForExit(10000)) << term.screenText();
   EXPECT_EQ(term.exitStatus(), 0);
-  expectStatusScreen("  Done   ");
+  // wine's console redraws changed rows in a pseudo-terminal in its own way
+  // (the status screen itself is checked on Linux); the warning's place
+  // below the mark, in the terminal's own colours, is checked for both.
+  if (!testingWindowsProgram()) expectStatusScreen("  Done   ");
   const std::string warning = "quorlin: warning: News.TXT has LF line ends and no CR";
   EXPECT_EQ(term.rowText(8).substr(0, warning.size()), warning);
   EXPECT_EQ(term.cell(8, 1).fg, -1) << "in the terminal's own colours";

@@ -287,6 +287,8 @@ TEST_F(Fault, AFullFileSystemKeepsWhatFitted) {
   const RunResult result = run();
   EXPECT_EQ(result.exitStatus, 255);
   EXPECT_TRUE(sameBytes(result.output, kStartBytes + report("Disk full", "0087")));
+  EXPECT_TRUE(sameBytes(result.errors, "quorlin: cannot write News.Ans: " + hostWords(HostCause::kNoRoom) +
+                                           "; it keeps the bytes that fitted\n"));
   const std::string kept = dir.read("NEWS.ANS");
   EXPECT_GT(kept.size(), 0u);
   EXPECT_LT(kept.size(), whole.size());
