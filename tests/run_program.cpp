@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -120,6 +121,12 @@ RunResult runQuorlin(const RunOptions& options) {
   }
   std::vector<std::string> command = quorlinCommand();
   const bool ownPrefix = options.unprivileged && geteuid() == 0 && moveToUnprivilegedPrefix(command, env);
+  // Tests run side by side share that prefix: one run in it at a time, so
+  // that no run's stop of the prefix ends another run. (wine-run's own
+  // PREFIX.lock guards the prefix's making, by nobody.)
+  const int prefixLock =
+      ownPrefix ? open((command[1] + "-runs.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644) : -1;
+  if (prefixLock >= 0) flock(prefixLock, LOCK_EX);
   command.insert(command.end(), options.arguments.begin(), options.arguments.end());
 
   std::vector<char*> envp;
@@ -169,6 +176,7 @@ RunResult runQuorlin(const RunOptions& options) {
     char stop[] = "--stop";
     runAsNobody({command[0].data(), command[1].data(), stop}, envp.data());
   }
+  if (prefixLock >= 0) close(prefixLock);
 
   result.output = drained(capture);
   result.errors = drained(errorCapture);
