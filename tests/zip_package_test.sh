@@ -30,6 +30,8 @@ for text in README.txt quorlin.txt LICENSE.txt examples/News.TXT; do
 done
 grep -q "Windows" "$work/$top/README.txt"
 grep -q "schtasks" "$work/$top/README.txt"
+grep -q "MIT License" "$work/$top/LICENSE.txt"
+LC_ALL=C grep -q "Caf"$'\xe9' "$work/$top/quorlin.txt"
 
 # Linked statically: only DLLs every Windows has.
 dlls="$(x86_64-w64-mingw32-objdump -p "$work/$top/quorlin.exe" | sed -n 's/^\s*DLL Name: //p' | sort -u)"
