@@ -12,13 +12,15 @@
 #include <string>
 #include <string_view>
 
+#include "app/terminal.h"
+
 namespace quorlin {
 
 class Console {
  public:
-  // A console drawing on `outFd` and reading keys from `inFd`; diagnostics
-  // and warnings go to `errFd`, standard error.
-  Console(int outFd, int inFd, int errFd = 2);
+  // A console drawing on `streams.out` and reading keys from `streams.in`;
+  // diagnostics and warnings go to `streams.err`, standard error.
+  explicit Console(TerminalStreams streams);
   Console(const Console&) = delete;
   Console& operator=(const Console&) = delete;
   ~Console();
@@ -53,9 +55,7 @@ class Console {
   std::string colourSequence(int foreground, int background) const;
   void sendColour(int foreground, int background);  // to the terminal, recorded for a stop
 
-  int outFd_;
-  int inFd_;
-  int errFd_;
+  TerminalStreams streams_;
   bool outIsTerminal_;
   bool inIsTerminal_;
   int foreground_ = 7;

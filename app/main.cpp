@@ -2,9 +2,6 @@
 // --help and --version are answered without touching a file or the
 // screen; every other argument is ignored.
 
-#include <unistd.h>
-
-#include <cstdio>
 #include <string_view>
 #include <vector>
 
@@ -12,28 +9,25 @@
 #include "app/console.h"
 #include "app/driver.h"
 #include "app/process_start.h"
+#include "app/terminal.h"
 #include "news/clock.h"
-
-namespace {
-
-// The spelling of options on this host; a Windows build passes kDos.
-constexpr quorlin::CommandLineStyle kStyle = quorlin::CommandLineStyle::kPosix;
-
-}  // namespace
 
 int main(int argc, char** argv) {
   const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
-  switch (quorlin::requestFrom(arguments, kStyle)) {
+  const quorlin::CommandLineStyle style = quorlin::hostCommandLineStyle();
+  switch (quorlin::requestFrom(arguments, style)) {
+    // Written as they are, without a C runtime's text mode: the same bytes
+    // on every host.
     case quorlin::Request::kHelp:
-      std::fputs(quorlin::helpText(kStyle).c_str(), stdout);
+      quorlin::sendBytes(quorlin::standardStreams().out, quorlin::helpText(style));
       return 0;
     case quorlin::Request::kVersion:
-      std::fputs(quorlin::versionText().c_str(), stdout);
+      quorlin::sendBytes(quorlin::standardStreams().out, quorlin::versionText());
       return 0;
     case quorlin::Request::kCompile:
       break;
   }
   quorlin::prepareProcess();
-  quorlin::Console console(STDOUT_FILENO, STDIN_FILENO);
+  quorlin::Console console(quorlin::standardStreams());
   return quorlin::runCompile(console, quorlin::systemClock());
 }

@@ -1,7 +1,11 @@
-// What the process sets up before the run touches any file.
+// What the process sets up before the run touches any file, and how the
+// host spells the options it reads.
 //
-// One implementation per platform: process_start_posix.cpp.
+// One implementation per platform: process_start_posix.cpp,
+// process_start_win32.cpp.
 #pragma once
+
+#include "app/command_line.h"
 
 namespace quorlin {
 
@@ -13,5 +17,9 @@ namespace quorlin {
 //   files, makes the write fail instead of ending the process, so the run
 //   ends in its report ("Disk full" with what fitted) as always.
 void prepareProcess();
+
+// The spelling of options on this host: kPosix, or kDos where `/?` asks
+// for help too.
+CommandLineStyle hostCommandLineStyle();
 
 }  // namespace quorlin

@@ -42,4 +42,6 @@ void prepareProcess() {
   std::signal(SIGXFSZ, SIG_IGN);
 }
 
+CommandLineStyle hostCommandLineStyle() { return CommandLineStyle::kPosix; }
+
 }  // namespace quorlin

@@ -10,6 +10,10 @@ if(CMAKE_CROSSCOMPILING)
   endif()
   set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
   set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  if(WIN32)
+    # The tests are single-threaded; mingw's threads are not needed.
+    set(gtest_disable_pthreads ON CACHE BOOL "" FORCE)
+  endif()
   add_subdirectory(${QUORLIN_GOOGLETEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
   # Built with its own flags: its warnings are not ours to fix.
   set_target_properties(gtest gtest_main PROPERTIES COMPILE_OPTIONS -w)

@@ -1,8 +1,10 @@
 # What the end-to-end tests need of the machine they run on, found once here.
 #
-#   QUORLIN_TEST_EMULATOR        how to start a program built for the target:
-#                                empty on a native build; under qemu-user the
-#                                emulator, told to keep LD_PRELOAD to itself
+#   QUORLIN_TEST_EMULATOR        how to start the program the end-to-end tests
+#                                run, as a list: empty on a native build; under
+#                                qemu-user the emulator, told to keep
+#                                LD_PRELOAD to itself; for the Windows program
+#                                the wine-run command the preset names
 #   QUORLIN_FAKETIME_LIBRARY     the build machine's libfaketime (package
 #                                faketime), preloaded into the program or, on a
 #                                cross build, into qemu, which then reads the
@@ -11,10 +13,12 @@
 
 if(CMAKE_CROSSCOMPILING)
   if(NOT CMAKE_CROSSCOMPILING_EMULATOR)
-    message(FATAL_ERROR "a cross build's tests need an emulator (package qemu-user)")
+    message(FATAL_ERROR "a cross build's tests need an emulator (package qemu-user or wine)")
   endif()
-  set(QUORLIN_TEST_EMULATOR ${CMAKE_CROSSCOMPILING_EMULATOR} -U LD_PRELOAD)
-  list(JOIN QUORLIN_TEST_EMULATOR " " QUORLIN_TEST_EMULATOR)
+  # A Windows build runs its unit tests only, through wine-run.
+  if(NOT WIN32 AND NOT QUORLIN_TEST_EMULATOR)
+    set(QUORLIN_TEST_EMULATOR ${CMAKE_CROSSCOMPILING_EMULATOR} -U LD_PRELOAD)
+  endif()
   # The build machine's own multiarch directory, not the target's.
   execute_process(COMMAND dpkg-architecture -qDEB_BUILD_MULTIARCH
                   OUTPUT_VARIABLE build_multiarch OUTPUT_STRIP_TRAILING_WHITESPACE)
@@ -22,7 +26,6 @@ if(CMAKE_CROSSCOMPILING)
     set(QUORLIN_DEBIAN_ARCHITECTURE ${CPACK_DEBIAN_PACKAGE_ARCHITECTURE})
   endif()
 else()
-  set(QUORLIN_TEST_EMULATOR "")
   set(build_multiarch ${CMAKE_LIBRARY_ARCHITECTURE})
   execute_process(COMMAND dpkg --print-architecture
                   OUTPUT_VARIABLE QUORLIN_DEBIAN_ARCHITECTURE OUTPUT_STRIP_TRAILING_WHITESPACE)
@@ -35,3 +38,6 @@ if(NOT QUORLIN_FAKETIME_LIBRARY)
   message(WARNING "libfaketime is not installed (package faketime): the end-to-end tests will skip")
   set(QUORLIN_FAKETIME_LIBRARY "")
 endif()
+
+# The same command as words on one line, for the shell scripts.
+list(JOIN QUORLIN_TEST_EMULATOR " " emulator_words)

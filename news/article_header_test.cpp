@@ -1,9 +1,10 @@
 #include "news/article_header.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 #include <string>
 #include <vector>
 
@@ -100,7 +101,14 @@ TEST(ArticleHeader, HeadAnsThatIsNewsAnsIsRefusedAtEachOpening) {
     ASSERT_EQ(std::remove(compile.dir.pathOf("Head.Ans").c_str()), 0);
     const std::string ans = compile.dir.pathOf("NEWS.ANS");
     const std::string head = compile.dir.pathOf("head.ans");
-    ASSERT_EQ(hard ? ::link(ans.c_str(), head.c_str()) : ::symlink("NEWS.ANS", head.c_str()), 0) << name;
+    std::error_code failed;
+    if (hard) {
+      std::filesystem::create_hard_link(ans, head, failed);
+      ASSERT_FALSE(failed) << name << ": " << failed.message();
+    } else {
+      std::filesystem::create_symlink("NEWS.ANS", head, failed);
+      if (failed) continue;  // Windows makes symbolic links for the privileged only
+    }
     EXPECT_EQ(errorRaisedBy([&] { compile.scan({"SUBJECT[b]"}); }), kPathFileAccessError) << name;
     const std::string bytes = compile.result();
     EXPECT_TRUE(bytes.ends_with("\r\n\r\n" + fixedFooter())) << name << ": nothing after the footer";

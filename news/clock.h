@@ -2,7 +2,7 @@
 //
 // A `Clock` is two plain readings, the time of day and the date, so the
 // footer can be tested on fixed readings; `systemClock` reads the local time
-// through the C library.
+// of the host (clock_posix.cpp, clock_win32.cpp).
 #pragma once
 
 #include <functional>

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e.h"
 #include "tests/run_program.h"
 #include "tests/scratch_dir.h"
 #include "tests/terminal_session.h"
@@ -25,7 +26,7 @@ constexpr int kBrightCyan = 14;
 
 const std::string kTitle = "     -*- Quorlin News Generator Complier v1.30a -*-";
 const std::string kReport = "File not found in module QUORLIN  at address 1C7A:0034";
-const std::string kDiagnosis = "quorlin: cannot open News.TXT: No such file or directory";
+const std::string kDiagnosis = "quorlin: cannot open News.TXT: " + hostWords(HostCause::kNoSuchFile);
 
 class AtTheTerminal : public ::testing::Test {
  protected:
@@ -63,6 +64,7 @@ class AtTheTerminal : public ::testing::Test {
 };
 
 TEST_F(AtTheTerminal, ANormalRunLeavesTheDoneMarkAndGivesTheTerminalBack) {
+  SKIP_FOR_WINDOWS_PROGRAM("wine's console redraws changed rows in a pseudo-terminal in its own way");
   dir.write("News.TXT", "news\r\n");
   term.start(dir.path());
   ASSERT_TRUE(term.waitForExit(10000)) << term.screenText();
@@ -93,7 +95,10 @@ TEST_F(AtTheTerminal, AFatalErrorShowsTheReportAndWaitsForOneKey) {
     ASSERT_TRUE(session.waitForText("Hit any key to return to system", 10000))
         << k.name << "\n" << session.screenText();
     session.pump(400);  // past the pause: the key wait has begun
-    EXPECT_FALSE(session.cursorVisible()) << k.name;
+    // wine's console does not pass the hidden cursor on to a pseudo-terminal.
+    if (!testingWindowsProgram()) {
+      EXPECT_FALSE(session.cursorVisible()) << k.name;
+    }
     session.type(k.key);
     ASSERT_TRUE(session.waitForExit(5000)) << k.name;
     EXPECT_EQ(session.exitStatus(), 255) << k.name;
@@ -109,7 +114,10 @@ TEST_F(AtTheTerminal, WarningsComeBelowTheDoneMarkOnceTheTerminalIsGivenBack) {
   term.start(dir.path());
   ASSERT_TRUE(term.waitForExit(10000)) << term.screenText();
   EXPECT_EQ(term.exitStatus(), 0);
-  expectStatusScreen("  Done   ");
+  // wine's console redraws changed rows in a pseudo-terminal in its own way
+  // (the status screen itself is checked on Linux); the warning's place
+  // below the mark, in the terminal's own colours, is checked for both.
+  if (!testingWindowsProgram()) expectStatusScreen("  Done   ");
   const std::string warning = "quorlin: warning: News.TXT has LF line ends and no CR";
   EXPECT_EQ(term.rowText(8).substr(0, warning.size()), warning);
   EXPECT_EQ(term.cell(8, 1).fg, -1) << "in the terminal's own colours";
@@ -140,6 +148,8 @@ TEST_F(AtTheTerminal, TheReportIsLightGreyBelowTheCompilingMark) {
 }
 
 TEST_F(AtTheTerminal, KeysTypedBeforeThePromptDoNotDismissIt) {
+  SKIP_FOR_WINDOWS_PROGRAM("wine's console reads the pseudo-terminal on its own, so keys typed early may "
+                           "reach its input after the program has emptied it");
   term.start(dir.path());
   term.type("early keys");
   ASSERT_TRUE(term.waitForText("Hit any key", 10000));
@@ -153,6 +163,7 @@ TEST_F(AtTheTerminal, KeysTypedBeforeThePromptDoNotDismissIt) {
 // Each signal in turn reaches a run waiting at the key prompt, where the
 // terminal is most changed: cursor hidden, colours set, echo off.
 void expectEachSignalGivesTheTerminalBack(const std::vector<int>& signals) {
+  SKIP_FOR_WINDOWS_PROGRAM("POSIX signals; Ctrl-C at the console is the Windows case");
   for (int signal : signals) {
     const std::string name = std::string(strsignal(signal)) + " (" + std::to_string(signal) + ")";
     ScratchDir fresh;
@@ -192,6 +203,7 @@ TEST(SignalsAtTheTerminal, FaultsGiveTheTerminalBack) {
 }
 
 TEST(SignalsAtTheTerminal, AStopGivesTheTerminalBackAndContinuingTakesItAgain) {
+  SKIP_FOR_WINDOWS_PROGRAM("a Windows console program is never stopped and continued");
   ScratchDir dir;  // no News.TXT: the run waits at the key prompt
   TerminalSession term;
   TerminalSession::Options options;

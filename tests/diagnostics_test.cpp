@@ -34,9 +34,9 @@ TEST_F(Diagnostics, EachFailureNamesItsFileLineAndCause) {
     std::string errors;           // all of standard error
   } cases[] = {
       {"missing News.TXT", "", std::nullopt, true, report("File not found", "0034"),
-       "quorlin: cannot open News.TXT: No such file or directory\n"},
+       "quorlin: cannot open News.TXT: " + hostWords(HostCause::kNoSuchFile) + "\n"},
       {"missing Head.Ans", linesOf(2) + "SUBJECT[a]\r\n", std::nullopt, false, report("File not found", "0087"),
-       "quorlin: cannot open Head.Ans: No such file or directory\n"},
+       "quorlin: cannot open Head.Ans: " + hostWords(HostCause::kNoSuchFile) + "\n"},
       {"empty Head.Ans", "SUBJECT[a]\r\n", "", false, report("Input past end of file", "0087"),
        "quorlin: Head.Ans has no line to read: it is empty or begins with Ctrl-Z, and its first line is the "
        "banner of every article\n"},
@@ -82,10 +82,13 @@ TEST_F(Diagnostics, AReadOnlyNewsAnsIsNamedWithTheHostsWords) {
   options.unprivileged = true;
   const RunResult result = run(options);
   EXPECT_EQ(result.exitStatus, 255);
-  EXPECT_TRUE(sameBytes(result.errors, "quorlin: cannot open News.Ans: Permission denied\n"));
+  EXPECT_TRUE(sameBytes(result.errors,
+                        "quorlin: cannot open News.Ans: " + hostWords(HostCause::kNoPermission) + "\n"));
 }
 
 TEST_F(Diagnostics, AFullDiskAndTheSecondReportEachGetTheirLine) {
+  SKIP_FOR_WINDOWS_PROGRAM("a limit on the size of files binds wine, which reports it as a device fault; "
+                           "the full disk is the tmpfs case of the fault tests");
   dir.write("News.TXT", linesOf(30) + "SUBJECT[a]\r\n");
   RunOptions options;
   options.fileSizeLimit = 512;

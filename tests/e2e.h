@@ -23,6 +23,32 @@ inline const std::string kDoneBytes = "[  Done   \r\n";
 // The report line at the driver's call `site`, as 4 hex digits.
 std::string report(const std::string& message, const std::string& site);
 
+// The causes a diagnostic gives in the host's own words.
+enum class HostCause { kNoSuchFile, kNoPermission, kNoRoom };
+
+// Those words as the program under test has them: the C library's on Linux,
+// the system's message table (wine's) for the Windows program.
+inline std::string hostWords(HostCause cause) {
+  constexpr struct {
+    HostCause cause;
+    const char* posix;
+    const char* windows;
+  } kWords[] = {
+      {HostCause::kNoSuchFile, "No such file or directory", "File not found"},
+      {HostCause::kNoPermission, "Permission denied", "Access denied"},
+      {HostCause::kNoRoom, "No space left on device", "Disk full"},
+  };
+  for (const auto& w : kWords) {
+    if (w.cause == cause) return testingWindowsProgram() ? w.windows : w.posix;
+  }
+  return {};
+}
+
+// Skips a case that has no meaning for the Windows program run under wine,
+// saying why.
+#define SKIP_FOR_WINDOWS_PROGRAM(why) \
+  if (testingWindowsProgram()) GTEST_SKIP() << "the Windows program under wine: " << why
+
 // A fresh directory for each test, and runs of the built quorlin in it
 // under the frozen clock; skipped where libfaketime is missing.
 class EndToEnd : public ::testing::Test {

@@ -3,6 +3,7 @@
 
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "tests/e2e.h"
 #include "tests/run_program.h"
@@ -74,6 +76,8 @@ TEST_F(Fault, ADirectoryNamedNewsAnsIsAnAccessError) {
 }
 
 TEST_F(Fault, AFullDiskKeepsWhatFitted) {
+  SKIP_FOR_WINDOWS_PROGRAM("a limit on the size of files binds wine, which reports it as a device fault; "
+                           "the full disk is the tmpfs case");
   dir.write("News.TXT", bodyOf(200));
   const std::string whole = unhindered();
   RunOptions options;
@@ -86,6 +90,8 @@ TEST_F(Fault, AFullDiskKeepsWhatFitted) {
 }
 
 TEST_F(Fault, ADiskThatFillsAtTheFinalCloseShowsDoneFirst) {
+  SKIP_FOR_WINDOWS_PROGRAM("a limit on the size of files binds wine, which reports it as a device fault; "
+                           "the full disk is the tmpfs case");
   // 600 bytes in all: the first block goes out during the run, the rest at
   // the close, where it no longer fits.
   dir.write("News.TXT", bodyOf(6));
@@ -101,6 +107,8 @@ TEST_F(Fault, ADiskThatFillsAtTheFinalCloseShowsDoneFirst) {
 }
 
 TEST_F(Fault, AFailedCloseOnTheFatalPathAddsASecondReport) {
+  SKIP_FOR_WINDOWS_PROGRAM("a limit on the size of files binds wine, which reports it as a device fault; "
+                           "the full disk is the tmpfs case");
   // Head.Ans is missing; the bytes still waiting then do not fit either.
   dir.write("News.TXT", bodyOf(20) + "SUBJECT[x]\r\n");
   RunOptions options;
@@ -113,6 +121,7 @@ TEST_F(Fault, AFailedCloseOnTheFatalPathAddsASecondReport) {
 }
 
 TEST_F(Fault, ExhaustedDescriptorsAreTooManyFiles) {
+  SKIP_FOR_WINDOWS_PROGRAM("a limit on descriptors binds wine itself, not the program's handles");
   // Standard input, output and error take three descriptors; News.TXT the
   // fourth. With four, News.Ans cannot be opened; with five, Head.Ans not.
   dir.write("News.TXT", "kept\r\nSUBJECT[x]\r\n");
@@ -131,6 +140,82 @@ TEST_F(Fault, ExhaustedDescriptorsAreTooManyFiles) {
   EXPECT_EQ(result.exitStatus, 255);
   EXPECT_TRUE(sameBytes(result.output, kStartBytes + report("Too many files", "0087")));
   EXPECT_EQ(dir.read("News.Ans"), kIndent + "kept\r\n");
+}
+
+// Another Windows program holding `name` of `directory` open without
+// sharing it (tests/hold_file_win32.cpp, beside quorlin.exe), until the
+// holder is destroyed.
+class HeldFile {
+ public:
+  HeldFile(const std::string& directory, const std::string& name) {
+    int toHolder[2], fromHolder[2];
+    if (pipe(toHolder) != 0 || pipe(fromHolder) != 0) return;
+    std::vector<std::string> command = quorlinEmulator();
+    const std::string program = quorlinBinary();
+    command.push_back(program.substr(0, program.rfind('/') + 1) + "quorlin_hold_file.exe");
+    command.push_back(name);
+    child_ = fork();
+    if (child_ == 0) {
+      if (chdir(directory.c_str()) != 0) _exit(120);
+      dup2(toHolder[0], 0);
+      dup2(fromHolder[1], 1);
+      for (int fd = 3; fd < 1024; ++fd) close(fd);
+      std::vector<char*> argv;
+      for (std::string& word : command) argv.push_back(word.data());
+      argv.push_back(nullptr);
+      execv(argv[0], argv.data());
+      _exit(122);
+    }
+    close(toHolder[0]);
+    close(fromHolder[1]);
+    toHolder_ = toHolder[1];
+    std::string said;
+    char c;
+    while (said.find('\n') == std::string::npos && read(fromHolder[0], &c, 1) == 1) said += c;
+    close(fromHolder[0]);
+    held_ = said == "held\n";
+  }
+  ~HeldFile() {
+    if (toHolder_ >= 0) close(toHolder_);  // its standard input ends: it lets go
+    if (child_ > 0) waitpid(child_, nullptr, 0);
+  }
+  HeldFile(const HeldFile&) = delete;
+  HeldFile& operator=(const HeldFile&) = delete;
+  bool held() const { return held_; }
+
+ private:
+  pid_t child_ = -1;
+  int toHolder_ = -1;
+  bool held_ = false;
+};
+
+TEST_F(Fault, AFileHeldWithoutSharingByAnotherProgramIsPermissionDenied) {
+  if (!testingWindowsProgram()) GTEST_SKIP() << "a file held without sharing is a Windows fault";
+  const struct {
+    const char* name;
+    const char* site;
+  } cases[] = {
+      {"News.Ans", "004B"},  // the board shows it to a caller
+      {"News.TXT", "0034"},  // an editor holds it
+  };
+  for (const auto& c : cases) {
+    ScratchDir fresh;
+    fresh.write("News.TXT", "x\r\n");
+    fresh.write("News.Ans", "on show\r\n");
+    RunResult result;
+    {
+      HeldFile holder(fresh.path(), c.name);
+      ASSERT_TRUE(holder.held()) << c.name;
+      RunOptions options;
+      options.directory = fresh.path();
+      options.frozenClock = kFrozenAt;
+      result = runQuorlin(options);
+    }
+    EXPECT_EQ(result.exitStatus, 255) << c.name;
+    EXPECT_TRUE(sameBytes(result.output, kStartBytes + report("Permission denied", c.site))) << c.name;
+    EXPECT_EQ(fresh.read("News.Ans"), "on show\r\n") << c.name;
+    EXPECT_EQ(fresh.read("News.TXT"), "x\r\n") << c.name;
+  }
 }
 
 }  // namespace
@@ -163,6 +248,12 @@ class ScratchMount {
 #define SKIP_UNLESS_MOUNTED(mount) \
   if (!(mount).mounted()) GTEST_SKIP() << "cannot mount a tmpfs here (needs root and CAP_SYS_ADMIN)"
 
+// A write-protected medium is "Permission denied"; wine turns a read-only
+// mount into a plain refusal of access, not into ERROR_WRITE_PROTECT.
+std::string writeProtectedReport() {
+  return report(testingWindowsProgram() ? "Path/File access error" : "Permission denied", "004B");
+}
+
 TEST_F(Fault, AReadOnlyFileSystemIsPermissionDenied) {
   ScratchMount mount(dir.path(), "1m");
   SKIP_UNLESS_MOUNTED(mount);
@@ -171,7 +262,7 @@ TEST_F(Fault, AReadOnlyFileSystemIsPermissionDenied) {
     ASSERT_TRUE(mount.makeReadOnly());
     const RunResult result = run();
     EXPECT_EQ(result.exitStatus, 255);
-    EXPECT_TRUE(sameBytes(result.output, kStartBytes + report("Permission denied", "004B")));
+    EXPECT_TRUE(sameBytes(result.output, kStartBytes + writeProtectedReport()));
     EXPECT_FALSE(dir.exists("NEWS.ANS"));
   }
 }
@@ -184,7 +275,7 @@ TEST_F(Fault, AReadOnlyFileSystemKeepsAnOldNewsAns) {
   ASSERT_TRUE(mount.makeReadOnly());
   const RunResult result = run();
   EXPECT_EQ(result.exitStatus, 255);
-  EXPECT_TRUE(sameBytes(result.output, kStartBytes + report("Permission denied", "004B")));
+  EXPECT_TRUE(sameBytes(result.output, kStartBytes + writeProtectedReport()));
   EXPECT_EQ(dir.read("News.Ans"), "yesterday\r\n");
 }
 
@@ -196,6 +287,8 @@ TEST_F(Fault, AFullFileSystemKeepsWhatFitted) {
   const RunResult result = run();
   EXPECT_EQ(result.exitStatus, 255);
   EXPECT_TRUE(sameBytes(result.output, kStartBytes + report("Disk full", "0087")));
+  EXPECT_TRUE(sameBytes(result.errors, "quorlin: cannot write News.Ans: " + hostWords(HostCause::kNoRoom) +
+                                           "; it keeps the bytes that fitted\n"));
   const std::string kept = dir.read("NEWS.ANS");
   EXPECT_GT(kept.size(), 0u);
   EXPECT_LT(kept.size(), whole.size());
@@ -203,6 +296,7 @@ TEST_F(Fault, AFullFileSystemKeepsWhatFitted) {
 }
 
 TEST_F(Fault, ADeletedCurrentDirectoryIsPathNotFound) {
+  SKIP_FOR_WINDOWS_PROGRAM("Windows does not let a process's current directory be removed");
   ScratchDir gone;
   RunOptions options;
   options.directory = gone.path();

@@ -126,6 +126,8 @@ TEST_F(Files, NewsAnsAsALinkToADeviceIsWrittenAsItIs) {
 }
 
 TEST_F(Files, ClosedStandardDescriptorsAreNeverTakenByAFile) {
+  SKIP_FOR_WINDOWS_PROGRAM("descriptors closed at the start are wine's own; a Windows program without "
+                           "standard handles only has its writes to them fail");
   const struct {
     std::vector<int> closed;
     std::string head;  // empty: Head.Ans missing, the run ends in its report

@@ -192,7 +192,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   int status;
   {
-    quorlin::Console console(stdoutFd, stdinFd, stderrFd);
+    quorlin::Console console(quorlin::TerminalStreams{stdoutFd, stdinFd, stderrFd});
     status = quorlin::runCompile(console, kClock);
   }
   std::string out(static_cast<std::size_t>(lseek(stdoutFd, 0, SEEK_CUR)), '\0');

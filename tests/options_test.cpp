@@ -17,18 +17,27 @@ namespace {
 
 using Options = EndToEnd;
 
+// How the program under test spells its options: a Windows program takes
+// `/?` for help too.
+CommandLineStyle styleUnderTest() {
+  return testingWindowsProgram() ? CommandLineStyle::kDos : CommandLineStyle::kPosix;
+}
+
 TEST_F(Options, HelpAndVersionTouchNoFile) {
   const struct {
     std::vector<std::string> arguments;
     std::string expected;
+    bool dosOnly;
   } cases[] = {
-      {{"--help"}, helpText(CommandLineStyle::kPosix)},
-      {{"-h"}, helpText(CommandLineStyle::kPosix)},
-      {{"--version"}, versionText()},
-      {{"-V"}, versionText()},
-      {{"board", "--version"}, versionText()},
+      {{"--help"}, helpText(styleUnderTest()), false},
+      {{"-h"}, helpText(styleUnderTest()), false},
+      {{"--version"}, versionText(), false},
+      {{"-V"}, versionText(), false},
+      {{"board", "--version"}, versionText(), false},
+      {{"/?"}, helpText(CommandLineStyle::kDos), true},
   };
   for (const auto& c : cases) {
+    if (c.dosOnly && styleUnderTest() != CommandLineStyle::kDos) continue;
     ScratchDir here;
     here.write("News.TXT", "SUBJECT[x]\r\n");
     here.write("News.Ans", "old\r\n");  // no Head.Ans: a compile would fail
@@ -57,7 +66,9 @@ TEST_F(Options, HelpOnAnEmptyDirectoryCreatesNothing) {
 TEST_F(Options, OtherArgumentsAreIgnored) {
   dir.write("News.TXT", "x\r\n");
   RunOptions options;
-  options.arguments = {"/?", "--verbose", "-v", "News.TXT", "7"};
+  options.arguments = {"--verbose", "-v", "News.TXT", "7"};
+  // `/?` is nothing to a POSIX program; a Windows one answers it.
+  if (styleUnderTest() == CommandLineStyle::kPosix) options.arguments.push_back("/?");
   const RunResult result = run(options);
   EXPECT_EQ(result.exitStatus, 0);
   EXPECT_TRUE(sameBytes(result.output, kStartBytes + kDoneBytes));

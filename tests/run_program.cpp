@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -38,10 +39,53 @@ std::string fakeTimeLibrary() {
   return *library != '\0' && access(library, R_OK) == 0 ? library : "";
 }
 
+namespace {
+
+constexpr uid_t kNobody = 65534;
+
+// wine runs programs only in a prefix that belongs to the user who runs
+// it: an unprivileged run of the Windows program (`command` is wine-run
+// PREFIX PROGRAM) gets a prefix of its own, in a directory of that user
+// beside the usual one; its HOME is that directory. False for any other
+// command.
+bool moveToUnprivilegedPrefix(std::vector<std::string>& command, std::vector<std::string>& env) {
+  if (!testingWindowsProgram() || command.size() < 3) return false;
+  const std::string home = command[1] + "-unprivileged";
+  mkdir(home.c_str(), 0755);
+  if (chown(home.c_str(), kNobody, kNobody) != 0) return false;
+  command[1] = home + "/wineprefix";
+  env.push_back("HOME=" + home);
+  return true;
+}
+
+// Runs `argv` as nobody and waits for it.
+void runAsNobody(std::vector<char*> argv, char** envp) {
+  argv.push_back(nullptr);
+  const pid_t child = fork();
+  if (child == 0) {
+    if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(121);
+    execve(argv[0], argv.data(), envp);
+    _exit(122);
+  }
+  waitpid(child, nullptr, 0);
+}
+
+}  // namespace
+
+std::vector<std::string> quorlinEmulator() {
+  std::vector<std::string> words;
+  std::string_view list = QUORLIN_EMULATOR;
+  while (!list.empty()) {
+    const std::size_t end = list.find('\n');
+    words.emplace_back(list.substr(0, end));
+    if (end == std::string_view::npos) break;
+    list.remove_prefix(end + 1);
+  }
+  return words;
+}
+
 std::vector<std::string> quorlinCommand() {
-  std::vector<std::string> command;
-  std::istringstream emulator(QUORLIN_EMULATOR);
-  for (std::string word; emulator >> word;) command.push_back(word);
+  std::vector<std::string> command = quorlinEmulator();
   command.emplace_back(quorlinBinary());
   return command;
 }
@@ -72,11 +116,24 @@ RunResult runQuorlin(const RunOptions& options) {
     // before it, which is harmless here.
     env.push_back("ASAN_OPTIONS=verify_asan_link_order=0");
   }
+  std::vector<std::string> command = quorlinCommand();
+  const bool ownPrefix = options.unprivileged && geteuid() == 0 && moveToUnprivilegedPrefix(command, env);
+  // Tests run side by side share that prefix: one run in it at a time, so
+  // that no run's stop of the prefix ends another run. (wine-run's own
+  // PREFIX.lock guards the prefix's making, by nobody.)
+  const int prefixLock =
+      ownPrefix ? open((command[1] + "-runs.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644) : -1;
+  if (prefixLock >= 0) flock(prefixLock, LOCK_EX);
+  command.insert(command.end(), options.arguments.begin(), options.arguments.end());
+
   std::vector<char*> envp;
   for (std::string& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
 
-  std::vector<std::string> command = quorlinCommand();
+  std::vector<char*> argv;
+  for (std::string& word : command) argv.push_back(word.data());
+  argv.push_back(nullptr);
+
   const pid_t child = fork();
   if (child == 0) {
     setsid();  // no controlling terminal: nothing reaches the developer's screen
@@ -99,12 +156,8 @@ RunResult runQuorlin(const RunOptions& options) {
     for (int fd = 3; fd < 1024; ++fd) close(fd);
     for (int fd : options.closedDescriptors) close(fd);
     if (options.unprivileged && geteuid() == 0) {
-      if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(121);
+      if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(121);
     }
-    std::vector<char*> argv;
-    for (std::string& word : command) argv.push_back(word.data());
-    for (const std::string& argument : options.arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
     execve(argv[0], argv.data(), envp.data());
     _exit(122);
   }
@@ -115,6 +168,12 @@ RunResult runQuorlin(const RunOptions& options) {
   result.maxRssKiB = usage.ru_maxrss;
   if (WIFEXITED(status)) result.exitStatus = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) result.termSignal = WTERMSIG(status);
+  if (ownPrefix) {
+    // That prefix's server and services end with the run.
+    char stop[] = "--stop";
+    runAsNobody({command[0].data(), command[1].data(), stop}, envp.data());
+  }
+  if (prefixLock >= 0) close(prefixLock);
 
   result.output = drained(capture);
   result.errors = drained(errorCapture);

@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quorlin::testing {
@@ -36,8 +37,18 @@ RunResult runQuorlin(const RunOptions& options);
 // installed.
 std::string fakeTimeLibrary();
 
-// The built quorlin and the source tree.
+// The quorlin under test and the source tree.
 inline const char* quorlinBinary() { return QUORLIN_BINARY; }
+
+// The command that starts it before its own name (wine for the Windows
+// build), one word per item; empty when it runs directly.
+std::vector<std::string> quorlinEmulator();
+
+// The argument vector that starts the quorlin under test.
+std::vector<std::string> quorlinCommand();
+
+// Whether the quorlin under test is the Windows program.
+inline bool testingWindowsProgram() { return std::string_view(QUORLIN_BINARY).ends_with(".exe"); }
 inline const char* sourceDir() { return QUORLIN_SOURCE_DIR; }
 
 // The arguments that start the built quorlin: the program alone, or on a

@@ -1,22 +1,33 @@
 #include "tests/scratch_dir.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 
 namespace quorlin::testing {
 
 ScratchDir::ScratchDir(bool enter) {
-  char pattern[] = "/tmp/quorlin-test-XXXXXX";
-  const char* made = mkdtemp(pattern);
-  if (made == nullptr) std::abort();
-  path_ = made;
-  chmod(path_.c_str(), 0755);  // reachable by a child without privileges
+  namespace fs = std::filesystem;
+  std::random_device seed;
+  std::mt19937_64 pick(seed());
+  const fs::path base = fs::temp_directory_path();
+  for (int attempt = 0;; ++attempt) {
+    if (attempt == 100) std::abort();
+    const fs::path candidate = base / ("quorlin-test-" + std::to_string(pick() % 1'000'000'000));
+    std::error_code failed;
+    if (fs::create_directory(candidate, failed)) {
+      path_ = candidate.generic_string();
+      break;
+    }
+  }
+  // Reachable by a child without privileges.
+  std::error_code ignored;
+  fs::permissions(path_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                             fs::perms::others_read | fs::perms::others_exec, ignored);
   if (enter) {
     previous_ = std::filesystem::current_path().string();
     std::filesystem::current_path(path_);
@@ -43,8 +54,17 @@ void ScratchDir::write(std::string_view name, std::string_view bytes) const {
 std::string ScratchDir::read(std::string_view name) const { return readFile(pathOf(name)); }
 
 bool ScratchDir::exists(std::string_view name) const {
-  struct stat info {};
-  return lstat(pathOf(name).c_str(), &info) == 0;
+  std::error_code ignored;
+  return std::filesystem::exists(std::filesystem::symlink_status(pathOf(name), ignored));
+}
+
+std::vector<std::string> ScratchDir::entries() const {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(path_)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 std::string readFile(const std::string& path) {

@@ -6,11 +6,13 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quorlin::testing {
 
-// A new, empty directory under /tmp, removed with everything in it when the
-// ScratchDir goes. With `enter`, it is also the current directory until then.
+// A new, empty directory in the temporary directory (/tmp), removed with
+// everything in it when the ScratchDir goes. With `enter`, it is also the
+// current directory until then.
 class ScratchDir {
  public:
   explicit ScratchDir(bool enter = false);
@@ -24,6 +26,8 @@ class ScratchDir {
   void write(std::string_view name, std::string_view bytes) const;
   std::string read(std::string_view name) const;
   bool exists(std::string_view name) const;
+  // The names of its entries as the directory holds them, in byte order.
+  std::vector<std::string> entries() const;
 
  private:
   std::string path_;

@@ -135,9 +135,9 @@ void TerminalSession::execQuorlin(const Options& options) {
   for (int fd = 3; fd < 1024; ++fd) close(fd);
   if (chdir(options.directory.c_str()) != 0) _exit(120);
   std::vector<std::string> command = quorlinCommand();
+  command.insert(command.end(), options.arguments.begin(), options.arguments.end());
   std::vector<char*> argv;
   for (std::string& word : command) argv.push_back(word.data());
-  for (const std::string& argument : options.arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
   char term[] = "TERM=xterm";
   char tz[] = "TZ=UTC";

@@ -17,7 +17,7 @@ enum class FileOperation {
 };
 
 // The error number for the host's error code `code` met during `op`: an
-// errno value on POSIX systems.
+// errno value on POSIX systems, a GetLastError code on Windows.
 ErrorNumber errorFromHost(int code, FileOperation op);
 
 }  // namespace quorlin

@@ -5,7 +5,7 @@
 // Each call either does all of its work or hands back the error number its
 // failure maps to, a row of the failure table, so that a channel can release
 // what it must before it raises. One implementation per platform:
-// host_file_posix.cpp.
+// host_file_posix.cpp, host_file_win32.cpp.
 #pragma once
 
 #include <cstddef>
@@ -21,7 +21,8 @@ namespace quorlin {
 // What a call below returns when it did its work.
 inline constexpr ErrorNumber kNoError = 0;
 
-// An open file of the host (a descriptor on POSIX systems), or none.
+// An open file of the host (a descriptor on POSIX systems, a handle on
+// Windows, where -1 is INVALID_HANDLE_VALUE), or none.
 struct HostFile {
   std::intptr_t handle = -1;
   bool isOpen() const { return handle != -1; }

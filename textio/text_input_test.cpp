@@ -1,8 +1,8 @@
 #include "textio/text_input.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -146,7 +146,7 @@ TEST(TextInput, OpenFailures) {
   TextInput input;
   EXPECT_EQ(errorRaisedBy([&] { input.open("News.TXT"); }), kFileNotFound);
   EXPECT_FALSE(input.isOpen());
-  ASSERT_EQ(::mkdir(dir.pathOf("NEWS.TXT").c_str(), 0755), 0);
+  ASSERT_TRUE(std::filesystem::create_directory(dir.pathOf("NEWS.TXT")));
   // The host may open a directory for reading; the channel refuses it.
   EXPECT_EQ(errorRaisedBy([&] { input.open("News.TXT"); }), kPathFileAccessError);
   EXPECT_FALSE(input.isOpen());

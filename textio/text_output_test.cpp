@@ -1,10 +1,10 @@
 #include "textio/text_output.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
+#include <filesystem>
 #include <string>
+#include <system_error>
+#include <vector>
 
 #include "tests/raised.h"
 #include "tests/scratch_dir.h"
@@ -49,7 +49,7 @@ TEST(TextOutput, KeepsTheOldContentsUntilTheFirstWriteOut) {
   dir.write("news.ans", old);
   TextOutput out;
   out.open("News.Ans");
-  EXPECT_FALSE(dir.exists("NEWS.ANS")) << "the existing name is reused";
+  EXPECT_EQ(dir.entries(), std::vector<std::string>{"news.ans"}) << "the existing name is reused";
   out.write(std::string(512, 'n'));
   EXPECT_EQ(dir.read("news.ans"), old) << "512 bytes wait in the buffer";
   out.write("m");
@@ -78,15 +78,14 @@ TEST(TextOutput, CreatesWithOrdinaryAttributes) {
   TextOutput out;
   out.open("News.Ans");
   out.close();
-  struct stat info {};
-  ASSERT_EQ(stat(dir.pathOf("NEWS.ANS").c_str(), &info), 0);
-  EXPECT_TRUE(S_ISREG(info.st_mode));
-  EXPECT_TRUE(info.st_mode & S_IWUSR);
+  const std::filesystem::file_status info = std::filesystem::status(dir.pathOf("NEWS.ANS"));
+  EXPECT_TRUE(std::filesystem::is_regular_file(info));
+  EXPECT_NE(info.permissions() & std::filesystem::perms::owner_write, std::filesystem::perms::none);
 }
 
 TEST(TextOutput, ADirectoryInTheWayIsAnAccessError) {
   ScratchDir dir(/*enter=*/true);
-  ASSERT_EQ(::mkdir(dir.pathOf("News.Ans").c_str(), 0755), 0);
+  ASSERT_TRUE(std::filesystem::create_directory(dir.pathOf("News.Ans")));
   TextOutput out;
   EXPECT_EQ(errorRaisedBy([&] { out.open("News.Ans"); }), kPathFileAccessError);
   EXPECT_FALSE(out.isOpen());
@@ -97,19 +96,30 @@ TEST(TextOutput, AnInputUnderAnotherNameIsRefusedWithNothingCut) {
     const char* name;
     const char* ans;  // what News.Ans is made
   } cases[] = {{"News.TXT itself", "News.TXT"}, {"Head.Ans", "Head.Ans"}};
-  for (const auto& c : cases) {
-    ScratchDir dir(/*enter=*/true);
-    dir.write("News.TXT", "news\r\n");
-    dir.write("Head.Ans", "head\r\n");
-    ASSERT_EQ(::symlink(c.ans, "news.ans"), 0);
-    TextInput in;
-    in.open("News.TXT");
-    TextOutput out;
-    EXPECT_EQ(errorRaisedBy([&] { out.open("News.Ans", in, "HEAD.ANS"); }), kPathFileAccessError) << c.name;
-    EXPECT_FALSE(out.isOpen()) << c.name;
-    out.close();
-    EXPECT_EQ(dir.read("News.TXT"), "news\r\n") << c.name;
-    EXPECT_EQ(dir.read("Head.Ans"), "head\r\n") << c.name;
+  for (const bool symbolic : {true, false}) {
+    for (const auto& c : cases) {
+      ScratchDir dir(/*enter=*/true);
+      dir.write("News.TXT", "news\r\n");
+      dir.write("Head.Ans", "head\r\n");
+      std::error_code failed;
+      if (symbolic) {
+        std::filesystem::create_symlink(c.ans, "news.ans", failed);
+        // Windows makes symbolic links for the privileged only.
+        if (failed) continue;
+      } else {
+        std::filesystem::create_hard_link(c.ans, "news.ans", failed);
+        ASSERT_FALSE(failed) << failed.message();
+      }
+      const std::string what = std::string(c.name) + (symbolic ? ", symbolic link" : ", hard link");
+      TextInput in;
+      in.open("News.TXT");
+      TextOutput out;
+      EXPECT_EQ(errorRaisedBy([&] { out.open("News.Ans", in, "HEAD.ANS"); }), kPathFileAccessError) << what;
+      EXPECT_FALSE(out.isOpen()) << what;
+      out.close();
+      EXPECT_EQ(dir.read("News.TXT"), "news\r\n") << what;
+      EXPECT_EQ(dir.read("Head.Ans"), "head\r\n") << what;
+    }
   }
 }
 

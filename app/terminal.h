@@ -1,0 +1,66 @@
+// The console layer's contact with the host's terminal.
+//
+// The Console (app/console.h) decides which bytes to draw; this layer only
+// tells whether a stream is the console, moves bytes, and takes and gives
+// back the terminal's modes. Every call here ignores failures: the Console
+// reports no errors. The terminal is given back by `giveBackTerminal`, and
+// also when the process is ended from outside while it is borrowed (a
+// signal, Ctrl-C, Ctrl-Break, the console window closed). One implementation
+// per platform: terminal_posix.cpp, terminal_win32.cpp.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace quorlin {
+
+// Standard output, standard input and standard error of the process as
+// the host names them: descriptors on POSIX systems, handles on Windows.
+// Standard error carries diagnostics and warnings, never the screen.
+struct TerminalStreams {
+  std::intptr_t out;
+  std::intptr_t in;
+  std::intptr_t err;
+};
+
+// The process's own standard output, standard input and standard error.
+TerminalStreams standardStreams();
+
+// Whether `stream` is the console (a terminal, not a file, pipe or other
+// device).
+bool isConsole(std::intptr_t stream);
+
+// Makes the console `streams.out` ready for the escape sequences the
+// Console writes, and arranges that `giveBack` is written to it and every
+// changed mode restored at any exit, once `markDrawn` has been called.
+// `giveBack` must outlive the process's use of the console.
+void borrowTerminal(TerminalStreams streams, std::string_view giveBack);
+
+// Escape sequences that need giving back have been written.
+void markDrawn();
+
+// The bytes that set the console again as the Console last drew it (its
+// colour pair, the cursor hidden), written when the run takes the terminal
+// back after a stop (SIGTSTP, then SIGCONT). At most 31 bytes.
+void recordDrawnState(std::string_view bytes);
+
+// Writes the give-back bytes if needed and restores every mode changed by
+// this layer; nothing is drawn again after a stop. Safe to call more than
+// once.
+void giveBackTerminal();
+
+// All of `bytes` to `stream`; a failed write is ignored.
+void sendBytes(std::intptr_t stream, std::string_view bytes);
+
+// `bytes` to the console itself even though standard output goes
+// elsewhere; nothing when the process has no console.
+void sendToConsoleItself(std::string_view bytes);
+
+// Waits `milliseconds`.
+void pauseFor(int milliseconds);
+
+// Drops every key already waiting on the console input `in`, waits for
+// one key of any kind without echo, and leaves none of its codes behind.
+void awaitOneKey(std::intptr_t in);
+
+}  // namespace quorlin

@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# The Windows zip, end to end: made by CPack, its contents listed and
+# checked (documents with DOS line ends, a program that needs no DLL beyond
+# Windows' own), unpacked, and its quorlin.exe run under wine on the shipped
+# example under a frozen clock, the output compared byte for byte with the
+# golden file.
+#
+#   zip_package_test.sh BUILD_DIR SOURCE_DIR VERSION
+set -euo pipefail
+build="$1"
+source="$2"
+version="$3"
+work="$(mktemp -d /tmp/quorlin-zip-XXXXXX)"
+trap 'rm -rf "$work"' EXIT
+
+cpack -G ZIP --config "$build/CPackConfig.cmake" -B "$work/package" >/dev/null
+zip="$work/package/quorlin-${version}-win64.zip"
+test -f "$zip" || { echo "no package at $zip"; ls "$work/package"; exit 1; }
+
+top="quorlin-${version}-win64"
+(cd "$work" && cmake -E tar xf "$zip")
+for file in quorlin.exe README.txt quorlin.txt LICENSE.txt examples/News.TXT examples/Head.Ans; do
+  test -f "$work/$top/$file" || { echo "$file is missing from the zip"; exit 1; }
+done
+for text in README.txt quorlin.txt LICENSE.txt examples/News.TXT; do
+  # Every line end is CR LF: no LF without its CR.
+  lf=$(tr -cd '\n' <"$work/$top/$text" | wc -c)
+  crlf=$(grep -c $'\r$' "$work/$top/$text" || true)
+  test "$lf" -gt 0 && test "$lf" -eq "$crlf" || { echo "$text: $lf line ends, $crlf of them CR LF"; exit 1; }
+done
+grep -q "Windows" "$work/$top/README.txt"
+grep -q "schtasks" "$work/$top/README.txt"
+grep -q "MIT License" "$work/$top/LICENSE.txt"
+LC_ALL=C grep -q "Caf"$'\xe9' "$work/$top/quorlin.txt"
+
+# Linked statically: only DLLs every Windows has.
+dlls="$(x86_64-w64-mingw32-objdump -p "$work/$top/quorlin.exe" | sed -n 's/^\s*DLL Name: //p' | sort -u)"
+for dll in $dlls; do
+  case "$(echo "$dll" | tr 'A-Z' 'a-z')" in
+    kernel32.dll | msvcrt.dll) ;;
+    *) echo "quorlin.exe needs $dll"; exit 1 ;;
+  esac
+done
+
+faketime_lib=""
+for candidate in /usr/lib/*/faketime/libfaketime.so.1 /usr/lib/faketime/libfaketime.so.1; do
+  if [ -r "$candidate" ]; then faketime_lib="$candidate"; break; fi
+done
+test -n "$faketime_lib" || { echo "libfaketime is not installed (package faketime)"; exit 1; }
+
+mkdir "$work/run"
+cp "$work/$top/examples/News.TXT" "$work/$top/examples/Head.Ans" "$work/run/"
+(cd "$work/run" &&
+  setsid -w env TZ=UTC LD_PRELOAD="$faketime_lib" FAKETIME="2026-12-22 13:05:09" \
+    "$source/tests/wine-run" "$build/wineprefix" "$work/$top/quorlin.exe" >"$work/stdout" </dev/null)
+cmp "$work/run/NEWS.ANS" "$source/tests/golden/News.Ans"
+printf '\r\n     -*- Quorlin News Generator Complier v1.30a -*-\r\n[Compiling]\r\n[  Done   \r\n' |
+  cmp - "$work/stdout"
+echo "1 passed, 0 failed"

@@ -1,0 +1,114 @@
+#include "textio/host_file.h"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include "tests/scratch_dir.h"
+
+namespace quorlin {
+namespace {
+
+// The file system matches names whatever their case; the lookup gives the
+// name as the directory holds it.
+TEST(FindEntry, GivesTheNameAsTheDirectoryHoldsIt) {
+  testing::ScratchDir dir(/*enter=*/true);
+  EXPECT_FALSE(findEntry("News.TXT").has_value());
+  dir.write("news.txt", "x");
+  EXPECT_EQ(findEntry("News.TXT"), "news.txt");
+  EXPECT_FALSE(findEntry("News").has_value());
+}
+
+TEST(HostFile, AFileHeldWithoutSharingIsPermissionDenied) {
+  testing::ScratchDir dir(/*enter=*/true);
+  dir.write("News.Ans", "shown to a caller\r\n");
+  const HANDLE held = CreateFileW(L"News.Ans", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  HostFile file;
+  EXPECT_EQ(openForWriting("News.Ans", file), kPermissionDenied);
+  EXPECT_EQ(openForReading("News.Ans", file), kPermissionDenied);
+  EXPECT_FALSE(file.isOpen());
+  CloseHandle(held);
+  EXPECT_EQ(openForWriting("News.Ans", file), kNoError);
+  EXPECT_EQ(closeFile(file), kNoError);
+}
+
+TEST(HostFile, TheReadOnlyAttributeIsAnAccessError) {
+  testing::ScratchDir dir(/*enter=*/true);
+  dir.write("News.Ans", "old\r\n");
+  ASSERT_TRUE(SetFileAttributesW(L"News.Ans", FILE_ATTRIBUTE_READONLY));
+  HostFile file;
+  const ErrorNumber refused = openForWriting("News.Ans", file);
+  closeFile(file);
+  SetFileAttributesW(L"News.Ans", FILE_ATTRIBUTE_NORMAL);
+  if (refused == kNoError) {
+    // wine keeps the attribute as the file's mode, which root ignores.
+    GTEST_SKIP() << "the read-only attribute is not enforced here (wine run as root)";
+  }
+  EXPECT_EQ(refused, kPathFileAccessError);
+  EXPECT_EQ(dir.read("News.Ans"), "old\r\n");
+}
+
+TEST(HostFile, AMissingDirectoryIsPathNotFoundNotFileNotFound) {
+  testing::ScratchDir dir(/*enter=*/true);
+  HostFile file;
+  EXPECT_EQ(openForReading("gone\\News.TXT", file), kPathNotFound);
+  EXPECT_EQ(openForWriting("gone\\News.Ans", file), kPathNotFound);
+  EXPECT_FALSE(file.isOpen());
+}
+
+TEST(HostFile, ACreatedFileIsInCapitalsWithNormalAttributesAndKeepsEveryByte) {
+  testing::ScratchDir dir(/*enter=*/true);
+  HostFile file;
+  ASSERT_EQ(openForWriting("News.Ans", file), kNoError);
+  const std::string bytes = "a\nb\r\n\x1a\r";  // no CR is added, none dropped
+  EXPECT_EQ(writeBlock(file, bytes.data(), bytes.size()), kNoError);
+  EXPECT_EQ(closeFile(file), kNoError);
+  EXPECT_EQ(findEntry("news.ans"), "NEWS.ANS");
+  EXPECT_EQ(GetFileAttributesW(L"NEWS.ANS") & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN |
+                                              FILE_ATTRIBUTE_SYSTEM), 0u);
+  EXPECT_EQ(dir.read("NEWS.ANS"), bytes);
+}
+
+struct Opened {
+  HostFile file;
+  explicit Opened(const char* name) { EXPECT_EQ(openForReading(name, file), kNoError) << name; }
+  ~Opened() { closeFile(file); }
+};
+
+TEST(FileIdentity, KindsOfWhatWasOpened) {
+  testing::ScratchDir dir(/*enter=*/true);
+  dir.write("plain", "x");
+  ASSERT_TRUE(CreateDirectoryW(L"folder", nullptr));
+  // A directory opens for reading as one, so that the channel can name it.
+  const struct {
+    const char* name;
+    FileKind kind;
+  } cases[] = {{"plain", FileKind::kRegular}, {"NUL", FileKind::kOther}, {"folder", FileKind::kDirectory}};
+  for (const auto& c : cases) {
+    Opened opened(c.name);
+    FileKind kind = FileKind::kRegular;
+    EXPECT_EQ(kindOf(opened.file, kind), kNoError) << c.name;
+    EXPECT_EQ(kind, c.kind) << c.name;
+  }
+}
+
+TEST(FileIdentity, OneFileWhateverNameOrLinkLedThere) {
+  testing::ScratchDir dir(/*enter=*/true);
+  dir.write("first", "x");
+  dir.write("other", "x");  // the same bytes, but another file
+  ASSERT_TRUE(CreateHardLinkW(L"hard", L"first", nullptr));
+  Opened first("first");
+  for (const char* name : {"first", "FIRST", "hard", "Hard"}) {
+    Opened again(name);
+    EXPECT_TRUE(sameFile(first.file, again.file)) << name;
+    EXPECT_TRUE(namesFile(name, first.file)) << name;
+  }
+  Opened other("other");
+  EXPECT_FALSE(sameFile(first.file, other.file));
+  EXPECT_FALSE(namesFile("other", first.file));
+  EXPECT_FALSE(namesFile("missing", first.file));
+}
+
+}  // namespace
+}  // namespace quorlin
