@@ -12,6 +12,19 @@ std::string articleNumberText(std::uint64_t count) {
   return text;
 }
 
+ArticleHeader::ArticleHeader(CompileState& state, const Palette& palette, TextOutput& output,
+                             ArticleFooter& footer)
+    : state_(state), output_(output), footer_(footer) {
+  const std::string& brightCyan = palette.brightOf(Colour::kCyan);
+  const std::string& brightMagenta = palette.brightOf(Colour::kMagenta);
+  const std::string& normalCyan = palette.normalOf(Colour::kCyan);
+  subjectWord_ = brightCyan + "Subjec";
+  subjectBefore_ = "t:" + normalCyan + "[" + brightMagenta;
+  subjectAfter_ = normalCyan + "]" + palette.reset;
+  articleBefore_ = brightCyan + "Article:" + normalCyan + "[" + brightMagenta;
+  articleAfter_ = normalCyan + " ]";
+}
+
 void ArticleHeader::open(std::string_view line) {
   ++state_.articleCount;
 
@@ -22,20 +35,7 @@ void ArticleHeader::open(std::string_view line) {
   const std::size_t close = first <= line.size() ? line.find(']', first - 1) : std::string_view::npos;
   if (close == std::string_view::npos) raise(kOverflow);
   const std::string_view subject = line.substr(first - 1, close - (first - 1));
-
-  const std::string& brightCyan = palette_.brightOf(Colour::kCyan);
-  const std::string& brightMagenta = palette_.brightOf(Colour::kMagenta);
-  const std::string& normalCyan = palette_.normalOf(Colour::kCyan);
-
-  std::string subjectRest = "t:";
-  subjectRest += normalCyan;
-  subjectRest += '[';
-  subjectRest += brightMagenta;
-  subjectRest += subject;
-  subjectRest += normalCyan;
-  subjectRest += ']';
-  subjectRest += palette_.reset;
-  if (subjectRest.size() > kMaxText) raise(kIllegalFunctionCall);
+  if (subjectBefore_.size() + subject.size() + subjectAfter_.size() > kMaxText) raise(kIllegalFunctionCall);
 
   if (state_.articleCount != 1) {
     output_.writeLine("");
@@ -45,17 +45,31 @@ void ArticleHeader::open(std::string_view line) {
 
   TextInput head;
   head.open("Head.Ans", output_);
-  const std::string banner = head.readLine();
-  state_.census.noteBanner(head.sawLf(), head.sawCr(), head.encoding());
+  const std::string_view banner = head.readLine(banner_);
+  line_.assign(1, '\f');
+  line_ += banner;
   head.close();
+  output_.writeLine(line_);
 
-  output_.writeLine("\f" + banner);
+  output_.write(subjectWord_);
+  line_.assign(subjectBefore_);
+  line_ += subject;
+  line_ += subjectAfter_;
+  output_.writeLine(line_);
 
-  output_.write(brightCyan + "Subjec");
-  output_.writeLine(subjectRest);
-
-  output_.writeLine(brightCyan + "Article:" + normalCyan + "[" + brightMagenta +
-                    articleNumberText(state_.articleCount) + normalCyan + " ]");
+  // The count in decimal, with its one leading space.
+  char digits[24];
+  char* at = digits + sizeof digits;
+  std::uint64_t count = state_.articleCount;
+  do {
+    *--at = static_cast<char>('0' + count % 10);
+    count /= 10;
+  } while (count != 0);
+  *--at = ' ';
+  line_.assign(articleBefore_);
+  line_.append(at, static_cast<std::size_t>(digits + sizeof digits - at));
+  line_ += articleAfter_;
+  output_.writeLine(line_);
 
   if (!state_.dateText.empty()) output_.writeLine("");
 }

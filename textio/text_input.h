@@ -88,8 +88,7 @@ class TextInput {
   std::size_t lengthOfLongLine(std::size_t stored, bool afterStoredLf);
 
   HostFile file_;
-  std::string name_;  // as given to `open`, for the diagnostic of a failure
-  alignas(Utf8Census::kAlignment) std::array<unsigned char, kBlockSize> block_{};
+  std::array<unsigned char, kBlockSize> block_;  // not cleared: only bytes read are looked at
   std::size_t count_ = 0;  // valid bytes in block_
   std::size_t next_ = 0;   // position of the next unread byte
   bool ended_ = false;     // the physical end or a Ctrl-Z has been met
