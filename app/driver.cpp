@@ -132,16 +132,15 @@ int runCompile(Console& console, const Clock& clock) {
     channels.news.open("News.TXT");
     site = CallSite::kOpenAns;
     channels.ans.open("News.Ans", channels.news, "Head.Ans");
+    ByteMarks brackets;  // where each line's tags may end, found as it is read
+    brackets.byte = '[';
     for (;;) {
       site = CallSite::kAtEnd;
       if (channels.news.atEnd()) break;
       site = CallSite::kReadLine;
-      ++progress.linesRead;
-      progress.line = channels.news.readLine(line);
+      const std::string_view text = channels.news.readLine(&brackets);
       site = CallSite::kScanLine;
-      scanner.scan(progress.line);
-      // A body line within the screen in bytes is within it in columns.
-      if (state.bodyLength > TextCensus::kScreenColumns) state.census.noteBody(state.bodyColumns(), progress.linesRead);
+      scanner.scan(text, brackets);
     }
     site = CallSite::kFooter;
     footer.write();

@@ -1,5 +1,7 @@
 #include "news/article_header.h"
 
+#include <cstring>
+
 #include "news/text_limits.h"
 #include "textio/fatal_error.h"
 #include "textio/text_input.h"
@@ -45,31 +47,40 @@ void ArticleHeader::open(std::string_view line) {
 
   TextInput head;
   head.open("Head.Ans", output_);
-  const std::string_view banner = head.readLine(banner_);
-  line_.assign(1, '\f');
-  line_ += banner;
+  const std::string_view banner = head.readLine(nullptr);
   head.close();
-  output_.writeLine(line_);
+  // The lines are put together where they will be written.
+  char* at = output_.room(1 + banner.size() + 2);
+  at[0] = '\f';
+  std::memcpy(at + 1, banner.data(), banner.size());
+  output_.commitLine(1 + banner.size());
 
   output_.write(subjectWord_);
-  line_.assign(subjectBefore_);
-  line_ += subject;
-  line_ += subjectAfter_;
-  output_.writeLine(line_);
+  const std::size_t subjectLength = subjectBefore_.size() + subject.size() + subjectAfter_.size();
+  at = output_.room(subjectLength + 2);
+  std::memcpy(at, subjectBefore_.data(), subjectBefore_.size());
+  at += subjectBefore_.size();
+  std::memcpy(at, subject.data(), subject.size());
+  at += subject.size();
+  std::memcpy(at, subjectAfter_.data(), subjectAfter_.size());
+  output_.commitLine(subjectLength);
 
   // The count in decimal, with its one leading space.
   char digits[24];
-  char* at = digits + sizeof digits;
+  char* lead = digits + sizeof digits;
   std::uint64_t count = state_.articleCount;
   do {
-    *--at = static_cast<char>('0' + count % 10);
+    *--lead = static_cast<char>('0' + count % 10);
     count /= 10;
   } while (count != 0);
-  *--at = ' ';
-  line_.assign(articleBefore_);
-  line_.append(at, static_cast<std::size_t>(digits + sizeof digits - at));
-  line_ += articleAfter_;
-  output_.writeLine(line_);
+  *--lead = ' ';
+  const std::size_t number = static_cast<std::size_t>(digits + sizeof digits - lead);
+  const std::size_t articleLength = articleBefore_.size() + number + articleAfter_.size();
+  at = output_.room(articleLength + 2);
+  std::memcpy(at, articleBefore_.data(), articleBefore_.size());
+  std::memcpy(at + articleBefore_.size(), lead, number);
+  std::memcpy(at + articleBefore_.size() + number, articleAfter_.data(), articleAfter_.size());
+  output_.commitLine(articleLength);
 
   if (!state_.dateText.empty()) output_.writeLine("");
 }

@@ -39,9 +39,6 @@ class ArticleHeader {
   std::string subjectAfter_;   // normal cyan, "]", the reset
   std::string articleBefore_;  // bright cyan, "Article:", normal cyan, "[", bright magenta
   std::string articleAfter_;   // normal cyan, " ]"
-  // Room reused from article to article.
-  std::string banner_;
-  std::string line_;
 };
 
 }  // namespace quorlin

@@ -5,9 +5,11 @@
 //                    a tag with another code simply vanishes
 //   DATE[text]       removed; its text becomes the date text of the state
 //   SUBJECT[text]    the line opens an article instead of being written
-// The scan walks the line once, trying at each position the colour tag,
-// then the date tag, then the subject tag, then copying one character; that
-// fixed order decides which tag directly after another is recognised.
+// The scan reads as if it walked the line one position at a time, trying
+// at each the colour tag, then the date tag, then the subject tag, then
+// copying one character; that fixed order decides which tag directly after
+// another is recognised. It stops only where a tag word ends in its "[";
+// the bytes between are copied in runs.
 #pragma once
 
 #include <string_view>
@@ -15,6 +17,7 @@
 #include "news/article_header.h"
 #include "news/compile_state.h"
 #include "news/palette.h"
+#include "textio/line_bytes.h"
 #include "textio/text_output.h"
 
 namespace quorlin {
@@ -32,6 +35,10 @@ class LineScanner {
   // line then leaves nothing), "Illegal function call" when the body line
   // would grow beyond 32767 bytes.
   void scan(std::string_view line);
+
+  // The same for a line whose "[" bytes are noted in `brackets` already, as
+  // the reading of News.TXT notes them while it finds the line's end.
+  void scan(std::string_view line, const ByteMarks& brackets);
 
  private:
   CompileState& state_;

@@ -1,19 +1,17 @@
-// Finding where a tag may begin, many bytes at a time.
+// Finding the tags of a line from their brackets.
 //
-// Every tag word begins with CO, DA or SU in some letter case, so a byte
-// before which no such pair starts can only ever be copied by the scanner.
+// Every tag word ends in "[" (COLOUR[, DATE[, SUBJECT[) and the three words
+// end in different letters, so each "[" of a line can stand at the end of
+// one tag word at most; looking backwards from the "[" tells which, if any.
 #pragma once
 
 #include <cstddef>
 
 namespace quorlin {
 
-// The first index k >= i (k < n) at which s[k] and s[k+1] read CO, DA or SU
-// in any letter case; n when there is none.
-std::size_t nextTagStart(const char* s, std::size_t n, std::size_t i);
-
-// The same, eight bytes at a time in plain integers: what machines without
-// SSE2 or 64-bit NEON run (armhf, for one), kept testable everywhere.
-std::size_t nextTagStartPortable(const char* s, std::size_t n, std::size_t i);
+// Where the tag word ending in the "[" at index `bracket` of `s` begins, in
+// any letter case; `kNoTag` when the bytes before it spell no tag word.
+inline constexpr std::size_t kNoTag = static_cast<std::size_t>(-1);
+std::size_t tagWordBefore(const char* s, std::size_t bracket);
 
 }  // namespace quorlin

@@ -1,5 +1,7 @@
 #include "textio/text_input.h"
 
+#include <cstring>
+
 #include "textio/error_messages.h"
 #include "textio/fatal_error.h"
 #include "textio/host_file.h"
@@ -54,13 +56,12 @@ void TextInput::openChecked(std::string_view name, const TextOutput* output) {
   encoding_ = Utf8Census();
 }
 
-void TextInput::refill() {
+void TextInput::readBlock() {
   std::size_t got = 0;
-  if (const ErrorNumber failed = readBlock(file_, block_.data(), block_.size(), got)) {
-    raise(failed, FailureDetail{name_, FailureDetail::Step::kRead, lastHostErrorText()});
+  if (const ErrorNumber failed = quorlin::readBlock(file_, buffer_.data() + count_, kBlockSize, got)) {
+    raise(failed);
   }
-  count_ = got;
-  next_ = 0;
+  count_ += got;
   if (got == 0) ended_ = true;
   encoding_.note(block_.data(), got, block_.size());
 }
@@ -68,10 +69,13 @@ void TextInput::refill() {
 int TextInput::peek() {
   if (ended_) return -1;
   if (next_ == count_) {
-    refill();
+    // Nothing read is still needed: the block goes to the front.
+    next_ = 0;
+    count_ = 0;
+    readBlock();
     if (ended_) return -1;
   }
-  const unsigned char byte = block_[next_];
+  const unsigned char byte = buffer_[next_];
   if (byte == kCtrlZ) {
     ended_ = true;
     return -1;
@@ -79,51 +83,79 @@ int TextInput::peek() {
   return byte;
 }
 
-std::string TextInput::readLine() {
-  std::string line;
-  return std::string(readLine(line));
+std::string TextInput::readLine() { return std::string(readLine(nullptr)); }
+
+// The line being read: its bytes are buffer_[start, kept), and the bytes
+// from `next` on are still to be looked at. Between them lie the NUL bytes
+// dropped, if any: then each run of bytes found is moved down to `kept`.
+struct TextInput::LineInBuffer {
+  std::size_t start;
+  std::size_t kept;
+  std::size_t next;
+};
+
+void TextInput::moveToFront(LineInBuffer& line) {
+  const std::size_t length = line.kept - line.start;
+  std::memmove(buffer_.data(), buffer_.data() + line.start, length);
+  std::memmove(buffer_.data() + length, buffer_.data() + line.next, count_ - line.next);
+  count_ = length + (count_ - line.next);
+  line = {0, length, length};
 }
 
-std::string_view TextInput::readLine(std::string& storage) {
-  if (atEnd()) fail(kInputPastEnd);
-  // Most lines lie whole in the block and end in CR LF or CR: they are
-  // handed out where they stand, provided the byte after the CR is in the
-  // block too, so looking at it refills nothing.
-  const std::size_t run = nextLineByte(block_.data() + next_, block_.data() + count_);
-  const std::size_t cr = next_ + run;
-  if (cr + 1 < count_ && block_[cr] == kCr) {
-    const std::string_view line(reinterpret_cast<const char*>(block_.data() + next_), run);
-    next_ = block_[cr + 1] == kLf ? cr + 2 : cr + 1;
-    sawCr_ = true;
-    return line;
+std::string_view TextInput::readLine(ByteMarks* marks) {
+  if (ended_ || next_ == count_ || buffer_[next_] == kCtrlZ) {
+    if (peek() < 0) raise(kInputPastEnd);
   }
-  gatherLine(storage);
-  return storage;
+  if (marks != nullptr) marks->count = 0;
+  // Most lines lie whole in the buffer and end in CR LF or CR: one search
+  // finds the CR, and the line is handed out where it stands, provided the
+  // byte after the CR has been read too.
+  unsigned char* const bytes = buffer_.data();
+  const std::size_t start = next_;
+  const std::size_t most = start + kMaxLine + 1;
+  const unsigned char* const found =
+      findLineByte(bytes + start, bytes + (most < count_ ? most : count_), marks, bytes + start);
+  const std::size_t at = static_cast<std::size_t>(found - bytes);
+  if (at + 1 < count_ && *found == kCr) {
+    next_ = bytes[at + 1] == kLf ? at + 2 : at + 1;
+    return {reinterpret_cast<const char*>(bytes + start), at - start};
+  }
+  if (at - start > kMaxLine) raise(kIllegalFunctionCall);
+  return readRest({start, at, at}, marks);
 }
 
-void TextInput::gatherLine(std::string& line) {
-  line.clear();
+std::string_view TextInput::readRest(LineInBuffer line, ByteMarks* marks) {
+  unsigned char* const bytes = buffer_.data();
   bool afterStoredLf = false;
   bool endedByCr = false;
   for (;;) {
-    if (next_ == count_) {
-      refill();
+    if (line.next == count_) {
+      if (count_ + kBlockSize > kBufferSize) moveToFront(line);
+      readBlock();
       if (ended_) break;
     }
-    if (const std::size_t run = nextLineByte(block_.data() + next_, block_.data() + count_)) {
-      if (line.size() + run > kMaxLine) fail(kIllegalFunctionCall, lengthOfLongLine(line.size(), afterStoredLf));
-      line.append(reinterpret_cast<const char*>(block_.data() + next_), run);
-      next_ += run;
+    // Look no further than the byte that makes the line too long.
+    const std::size_t most = line.next + (kMaxLine + 1 - (line.kept - line.start));
+    const std::size_t limit = most < count_ ? most : count_;
+    const unsigned char* const from = bytes + line.next;
+    const unsigned char* const found =
+        findLineByte(from, bytes + limit, marks, bytes + line.start + (line.next - line.kept));
+    if (found != from) {
+      const std::size_t run = static_cast<std::size_t>(found - from);
+      if (line.kept != line.next) std::memmove(bytes + line.kept, from, run);
+      line.kept += run;
+      line.next += run;
       afterStoredLf = false;
-      if (next_ == count_) continue;
+      if (line.kept - line.start > kMaxLine) raise(kIllegalFunctionCall);
+      if (line.next == count_) continue;
     }
-    // block_[next_] is a CR, LF, NUL or Ctrl-Z.
-    const unsigned char b = block_[next_];
+    // bytes[line.next] is a CR, LF, NUL or Ctrl-Z.
+    const unsigned char b = bytes[line.next];
     if (b == kCtrlZ) {
       ended_ = true;
       break;
     }
-    ++next_;
+    ++line.next;
     if (b == kNul) continue;  // dropped: neither stored nor counted
     if (b == kCr) {
       sawCr_ = true;
@@ -136,11 +168,22 @@ void TextInput::gatherLine(std::string& line) {
       --next_;  // b is counted again by the measure
       fail(kIllegalFunctionCall, lengthOfLongLine(line.size(), afterStoredLf));
     }
-    line += static_cast<char>(b);
+    if (line.kept - line.start + 1 > kMaxLine) raise(kIllegalFunctionCall);
+    bytes[line.kept++] = b;
     afterStoredLf = b == kLf;
     sawLf_ = sawLf_ || afterStoredLf;
   }
-  if (endedByCr && peek() == kLf) ++next_;
+  if (endedByCr) {
+    // An LF right after the CR belongs to the line end; looking at it may
+    // take the next block.
+    if (line.next == count_ && !ended_) {
+      if (count_ + kBlockSize > kBufferSize) moveToFront(line);
+      readBlock();
+    }
+    if (line.next < count_ && bytes[line.next] == kLf) ++line.next;
+  }
+  next_ = line.next;
+  return {reinterpret_cast<const char*>(bytes + line.start), line.kept - line.start};
 }
 
 void TextInput::fail(ErrorNumber number, std::size_t lineLength) {
