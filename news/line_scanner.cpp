@@ -15,9 +15,33 @@ namespace {
 // Every palette entry of a colour code is ESC "[n;3nm".
 constexpr std::size_t kEscapeSize = 7;
 
-// Runs are copied 16 bytes at a time where the line and the room have them;
-// the room is asked for this much beyond the body line.
-constexpr std::size_t kSlack = 16;
+// Copies the `size` bytes at `from` to `to` in a few fixed-size moves, the
+// last of them ending at the last byte: the runs between tags are short.
+inline void copyRun(char* to, const char* from, std::size_t size) {
+  if (size > 32) {
+    if (size > 256) {
+      std::memcpy(to, from, size);
+      return;
+    }
+    for (std::size_t k = 0; k + 16 < size; k += 16) std::memcpy(to + k, from + k, 16);
+  } else if (size > 16) {
+    std::memcpy(to, from, 16);
+  } else {
+    if (size >= 8) {
+      std::memcpy(to, from, 8);
+      std::memcpy(to + size - 8, from + size - 8, 8);
+    } else if (size >= 4) {
+      std::memcpy(to, from, 4);
+      std::memcpy(to + size - 4, from + size - 4, 4);
+    } else if (size > 0) {
+      to[0] = from[0];
+      to[size / 2] = from[size / 2];
+      to[size - 1] = from[size - 1];
+    }
+    return;
+  }
+  std::memcpy(to + size - 16, from + size - 16, 16);
+}
 
 // The tag word `word` (in capitals) begins at index `i` of the `n` bytes of `s`.
 template <std::size_t N>
@@ -31,6 +55,14 @@ inline bool tagAt(const char* s, std::size_t n, std::size_t i, const char (&word
 }
 
 }  // namespace
+
+LineScanner::LineScanner(CompileState& state, const Palette& palette, TextOutput& output,
+                         ArticleHeader& header)
+    : state_(state), output_(output), header_(header) {
+  for (int code = 0; code < 16; ++code) {
+    escapes_[code] = colourForCode(palette, static_cast<char>('0' + code / 10), static_cast<char>('0' + code % 10));
+  }
+}
 
 void LineScanner::scan(std::string_view line) {
   ByteMarks brackets;  // not cleared: markBytes fills what is used
@@ -46,8 +78,8 @@ void LineScanner::scan(std::string_view line, const ByteMarks& brackets) {
   // No body line is longer than its indent and its line, nor than the
   // longest text: a colour tag gives 7 bytes for 10, a date tag none.
   const std::size_t most = std::min(kIndent + n, kMaxText);
-  char* const body = output_.room(most + 2 + kSlack);
-  std::memset(body, ' ', kIndent);
+  char* const body = output_.room(most + 2);
+  std::memcpy(body, "                        ", kIndent);
   std::size_t length = kIndent;
   std::size_t escapeBytes = 0;  // of `length`, taking no column on screen
 
@@ -57,25 +89,21 @@ void LineScanner::scan(std::string_view line, const ByteMarks& brackets) {
   while (i < n) {
     // A pass at a byte where no tag word begins only copies it, so the
     // bytes up to the next tag word are copied in one run.
-    std::size_t next = n;
+    TagStart next{TagWord::kNone, n};
     while (mark < brackets.count) {
-      const std::size_t start = tagWordBefore(s, brackets.at[mark]);
-      if (start != kNoTag && start >= i) {
-        next = start;
+      const TagStart found = tagWordBefore(s, brackets.at[mark]);
+      if (found.word != TagWord::kNone && found.index >= i) {
+        next = found;
         break;
       }
       ++mark;
     }
-    if (next > i) {
-      const std::size_t run = next - i;
+    if (next.index > i) {
+      const std::size_t run = next.index - i;
       if (length + run > kMaxText) raise(kIllegalFunctionCall);
-      if (run <= kSlack && i + kSlack <= n) {
-        std::memcpy(body + length, s + i, kSlack);  // a fixed size copies inline
-      } else {
-        std::memcpy(body + length, s + i, run);
-      }
+      copyRun(body + length, s + i, run);
       length += run;
-      i = next;
+      i = next.index;
       if (i >= n) break;
     }
     ++mark;
@@ -84,32 +112,39 @@ void LineScanner::scan(std::string_view line, const ByteMarks& brackets) {
     // test works on the index the one before left, so a tag right after a
     // colour tag is seen in the same pass only when a later test looks for
     // it, and the byte after the last tag of the pass is always copied.
-    if (tagAt(s, n, i, "COLOUR[")) {
+    // At the index of the pass the word is known; elsewhere it is read.
+    const std::size_t at = i;
+    auto tagHere = [&](TagWord word, const auto& spelled) {
+      return i == at ? next.word == word : tagAt(s, n, i, spelled);
+    };
+    if (next.word == TagWord::kColour) {
       if (i + 10 > kMaxText) raise(kOverflow);  // the "]" would lie past the last position
       if (i + 9 < n && s[i + 9] == ']') {
-        if (const std::string* escape = colourForCode(palette_, s[i + 7], s[i + 8])) {
-          if (length + escape->size() > kMaxText) raise(kIllegalFunctionCall);
-          if (escape->size() == kEscapeSize) {
-            std::memcpy(body + length, escape->data(), kEscapeSize);  // a fixed size copies inline
+        const unsigned first = static_cast<unsigned char>(s[i + 7]) - '0';
+        const unsigned second = static_cast<unsigned char>(s[i + 8]) - '0';
+        if (first <= 1 && second <= 9 && first * 10 + second < 16) {
+          const std::string& escape = *escapes_[first * 10 + second];
+          if (length + escape.size() > kMaxText) raise(kIllegalFunctionCall);
+          if (escape.size() == kEscapeSize) {
+            std::memcpy(body + length, escape.data(), kEscapeSize);  // a fixed size copies inline
           } else {
-            std::memcpy(body + length, escape->data(), escape->size());
+            std::memcpy(body + length, escape.data(), escape.size());
           }
-          length += escape->size();
-          escapeBytes += escape->size();
+          length += escape.size();
         }
         i += 10;
       }
     }
-    if (tagAt(s, n, i, "DATE[")) {
+    if (tagHere(TagWord::kDate, "DATE[")) {
       const void* close = std::memchr(s + i + 5, ']', n - (i + 5));
       // Without a "]" the search runs on past the end of the line until
       // the position passes the limit.
       if (close == nullptr) raise(kOverflow);
-      const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(close) - s);
-      state_.dateText.assign(s + i + 5, at - (i + 5));
-      i = at + 1;
+      const std::size_t end = static_cast<std::size_t>(static_cast<const char*>(close) - s);
+      state_.dateText.assign(s + i + 5, end - (i + 5));
+      i = end + 1;
     }
-    if (tagAt(s, n, i, "SUBJECT[")) {
+    if (tagHere(TagWord::kSubject, "SUBJECT[")) {
       state_.scanPosition = i + 1;
       state_.body = nullptr;
       state_.bodyLength = 0;

@@ -27,8 +27,7 @@ class LineScanner {
   static constexpr std::size_t kIndent = 20;
 
   LineScanner(CompileState& state, const Palette& palette, TextOutput& output,
-              ArticleHeader& header)
-      : state_(state), palette_(palette), output_(output), header_(header) {}
+              ArticleHeader& header);
 
   // Writes the body line of `line`, or hands the line to the article header
   // at its subject tag. Raises "Overflow" for a date tag without "]" (the
@@ -42,9 +41,10 @@ class LineScanner {
 
  private:
   CompileState& state_;
-  const Palette& palette_;
   TextOutput& output_;
   ArticleHeader& header_;
+  // The palette entry of each of the 16 codes, by code number.
+  const std::string* escapes_[16];
 };
 
 }  // namespace quorlin

@@ -12,6 +12,8 @@ namespace {
 
 // The tag word ending at `bracket`, read plainly: each word compared letter
 // by letter after folding a-z to A-Z.
+constexpr std::size_t kNoTag = static_cast<std::size_t>(-1);
+
 std::size_t plainly(const std::string& s, std::size_t bracket) {
   for (const std::string word : {"COLOUR", "DATE", "SUBJECT"}) {
     if (bracket < word.size()) continue;
@@ -21,6 +23,11 @@ std::size_t plainly(const std::string& s, std::size_t bracket) {
     if (same) return from;
   }
   return kNoTag;
+}
+
+std::size_t startOf(const std::string& s, std::size_t bracket) {
+  const TagStart found = tagWordBefore(s.data(), bracket);
+  return found.word == TagWord::kNone ? kNoTag : found.index;
 }
 
 TEST(TagWordBefore, TellsWhichTagWordEndsInTheBracket) {
@@ -35,7 +42,10 @@ TEST(TagWordBefore, TellsWhichTagWordEndsInTheBracket) {
       {"SUBJEC\xF4[", kNoTag},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(tagWordBefore(c.text.data(), c.text.size() - 1), c.expected) << c.text;
+    EXPECT_EQ(startOf(c.text, c.text.size() - 1), c.expected) << c.text;
+    // The same with other bytes before it.
+    EXPECT_EQ(startOf("0123456789" + c.text, c.text.size() + 9), c.expected == kNoTag ? kNoTag : c.expected + 10)
+        << c.text;
   }
 }
 
@@ -45,10 +55,10 @@ TEST(TagWordBefore, AgreesWithAPlainReadingOnRandomText) {
   std::uniform_int_distribution<std::size_t> pick(0, letters.size() - 1);
   for (int k = 0; k < 50000; ++k) {
     std::string text;
-    const std::size_t size = 1 + random() % 10;
+    const std::size_t size = 1 + random() % 14;
     for (std::size_t b = 0; b + 1 < size; ++b) text += letters[pick(random)];
     text += '[';
-    ASSERT_EQ(tagWordBefore(text.data(), text.size() - 1), plainly(text, text.size() - 1)) << text;
+    ASSERT_EQ(startOf(text, text.size() - 1), plainly(text, text.size() - 1)) << text;
   }
 }
 

@@ -45,39 +45,50 @@ inline const unsigned char* findLineByte(const unsigned char* from, const unsign
   if (end - from < 16) return findLineBytePortable(from, end, marks, base);
   // One unsigned comparison flags the control bytes, one more the marked
   // byte (without marks, NUL: flagged already); each one flagged is looked
-  // at. The last piece shorter than 16 bytes is looked at as the last 16
-  // bytes, less those seen already.
+  // at.
   const unsigned char byte = marks != nullptr ? marks->byte : 0;
   const __m128i top = _mm_set1_epi8(31);
   const __m128i mark = _mm_set1_epi8(static_cast<char>(byte));
   std::uint16_t* at = marks != nullptr ? marks->at + marks->count : nullptr;
-  const unsigned char* p = from;
-  while (p != end) {
-    const unsigned char* load = p;
-    unsigned skip = 0;
-    if (end - p < 16) {
-      load = end - 16;
-      skip = static_cast<unsigned>(p - load);
-    }
+  auto flagged = [&](const unsigned char* load) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(load));
-    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(
+    return static_cast<unsigned>(_mm_movemask_epi8(
         _mm_or_si128(_mm_cmpeq_epi8(_mm_max_epu8(bytes, top), top), _mm_cmpeq_epi8(bytes, mark))));
-    mask >>= skip;
-    while (mask != 0) {
+  };
+  // The first line byte flagged in `mask` (bits for the bytes from `p`), the
+  // marks before it noted; nullptr when there is none.
+  auto settle = [&](const unsigned char* p, unsigned mask) -> const unsigned char* {
+    do {
       const unsigned k = static_cast<unsigned>(__builtin_ctz(mask));
       const unsigned char b = p[k];
       if (b == byte && at != nullptr) {
         *at++ = static_cast<std::uint16_t>(p + k - base);
       } else if (isLineByte(b)) {
-        if (marks != nullptr) marks->count = static_cast<std::size_t>(at - marks->at);
         return p + k;
       }
       mask &= mask - 1;
+    } while (mask != 0);
+    return nullptr;
+  };
+  const unsigned char* p = from;
+  const unsigned char* found = end;
+  for (; end - p >= 16; p += 16) {
+    if (const unsigned mask = flagged(p)) {
+      if (const unsigned char* stop = settle(p, mask)) {
+        found = stop;
+        goto done;
+      }
     }
-    p = load + 16;
   }
+  if (p != end) {
+    // The last 16 bytes, less those seen already.
+    if (const unsigned mask = flagged(end - 16) >> (16 - (end - p))) {
+      if (const unsigned char* stop = settle(p, mask)) found = stop;
+    }
+  }
+done:
   if (marks != nullptr) marks->count = static_cast<std::size_t>(at - marks->at);
-  return end;
+  return found;
 #else
   return findLineBytePortable(from, end, marks, base);
 #endif
