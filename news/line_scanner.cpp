@@ -80,6 +80,15 @@ void LineScanner::scan(std::string_view line, const ByteMarks& brackets) {
   const std::size_t most = std::min(kIndent + n, kMaxText);
   char* const body = output_.room(most + 2);
   std::memcpy(body, "                        ", kIndent);
+  if (brackets.count == 0 && n <= kMaxText - kIndent) {
+    // No "[", so no tag: the line is copied whole.
+    copyRun(body + kIndent, s, n);
+    state_.scanPosition = n + 1;
+    state_.body = body;
+    state_.bodyLength = kIndent + n;
+    output_.commitLine(kIndent + n);
+    return;
+  }
   std::size_t length = kIndent;
   std::size_t escapeBytes = 0;  // of `length`, taking no column on screen
 

@@ -21,24 +21,26 @@ struct TagStart {
 
 namespace tag_search_detail {
 
-// Clearing bit 5 folds a-z onto A-Z; of all 256 bytes only a letter and its
-// small form land on that capital.
-inline bool isLetter(char c, char capital) { return (c & ~0x20) == capital; }
-
-template <std::size_t N>
-inline bool spells(const char* s, std::size_t from, const char (&word)[N]) {
+// The bytes of `text` as the number they make in memory on this machine.
+template <typename Number, std::size_t N>
+constexpr Number packed(const char (&text)[N]) {
+  static_assert(N - 1 == sizeof(Number));
+  Number value = 0;
   for (std::size_t k = 0; k + 1 < N; ++k) {
-    if (!isLetter(s[from + k], word[k])) return false;
+    const std::size_t at = std::endian::native == std::endian::little ? k : N - 2 - k;
+    value = static_cast<Number>(value | static_cast<Number>(static_cast<unsigned char>(text[k])) << (8 * at));
   }
-  return true;
+  return value;
 }
 
-// The capitals of `text` as the little-endian number its bytes make.
-template <std::size_t N>
-constexpr std::uint64_t packed(const char (&text)[N]) {
-  std::uint64_t value = 0;
-  for (std::size_t k = N - 1; k-- > 0;) value = value << 8 | static_cast<unsigned char>(text[k]);
-  return value;
+// Clearing bit 5 of each byte folds a-z onto A-Z; of all 256 bytes only a
+// letter and its small form land on that capital, so a folded word compares
+// equal to the capitals exactly when it is the word in some letter case.
+template <typename Number>
+inline Number folded(const char* at) {
+  Number value;
+  std::memcpy(&value, at, sizeof value);
+  return static_cast<Number>(value & static_cast<Number>(0xDFDFDFDFDFDFDFDFULL));
 }
 
 }  // namespace tag_search_detail
@@ -47,23 +49,20 @@ constexpr std::uint64_t packed(const char (&text)[N]) {
 // case. Inline: it runs for every "[" of the news.
 inline TagStart tagWordBefore(const char* s, std::size_t bracket) {
   using namespace tag_search_detail;
-  if constexpr (std::endian::native == std::endian::little) {
-    if (bracket >= 8) {
-      // The 8 bytes before the "[", folded, hold the word at their top.
-      std::uint64_t before;
-      std::memcpy(&before, s + bracket - 8, 8);
-      before &= 0xDFDFDFDFDFDFDFDFULL;
-      if (before >> 16 == packed("COLOUR")) return {TagWord::kColour, bracket - 6};
-      if (before >> 32 == packed("DATE")) return {TagWord::kDate, bracket - 4};
-      if (before >> 8 == packed("SUBJECT")) return {TagWord::kSubject, bracket - 7};
-      return {TagWord::kNone, 0};
+  // The 4 bytes before the "[", folded, tell the word; the longer two have
+  // their first letters looked at too.
+  if (bracket < 4) return {TagWord::kNone, 0};
+  const std::uint32_t last = folded<std::uint32_t>(s + bracket - 4);
+  if (last == packed<std::uint32_t>("DATE")) return {TagWord::kDate, bracket - 4};
+  if (last == packed<std::uint32_t>("LOUR")) {
+    if (bracket >= 6 && folded<std::uint16_t>(s + bracket - 6) == packed<std::uint16_t>("CO")) {
+      return {TagWord::kColour, bracket - 6};
+    }
+  } else if (last == packed<std::uint32_t>("JECT")) {
+    if (bracket >= 7 && folded<std::uint32_t>(s + bracket - 7) == packed<std::uint32_t>("SUBJ")) {
+      return {TagWord::kSubject, bracket - 7};
     }
   }
-  if (bracket < 4) return {TagWord::kNone, 0};
-  const char last = static_cast<char>(s[bracket - 1] & ~0x20);
-  if (last == 'R' && bracket >= 6 && spells(s, bracket - 6, "COLOU")) return {TagWord::kColour, bracket - 6};
-  if (last == 'E' && spells(s, bracket - 4, "DAT")) return {TagWord::kDate, bracket - 4};
-  if (last == 'T' && bracket >= 7 && spells(s, bracket - 7, "SUBJEC")) return {TagWord::kSubject, bracket - 7};
   return {TagWord::kNone, 0};
 }
 

@@ -12,8 +12,6 @@ namespace quorlin {
 namespace {
 
 constexpr unsigned char kNul = 0;
-constexpr unsigned char kLf = 10;
-constexpr unsigned char kCr = 13;
 
 }  // namespace
 
@@ -102,29 +100,13 @@ void TextInput::moveToFront(LineInBuffer& line) {
   line = {0, length, length};
 }
 
-std::string_view TextInput::readLine(ByteMarks* marks) {
-  if (ended_ || next_ == count_ || buffer_[next_] == kCtrlZ) {
-    if (peek() < 0) raise(kInputPastEnd);
-  }
-  if (marks != nullptr) marks->count = 0;
-  // Most lines lie whole in the buffer and end in CR LF or CR: one search
-  // finds the CR, and the line is handed out where it stands, provided the
-  // byte after the CR has been read too.
-  unsigned char* const bytes = buffer_.data();
-  const std::size_t start = next_;
-  const std::size_t most = start + kMaxLine + 1;
-  const unsigned char* const found =
-      findLineByte(bytes + start, bytes + (most < count_ ? most : count_), marks, bytes + start);
-  const std::size_t at = static_cast<std::size_t>(found - bytes);
-  if (at + 1 < count_ && *found == kCr) {
-    next_ = bytes[at + 1] == kLf ? at + 2 : at + 1;
-    return {reinterpret_cast<const char*>(bytes + start), at - start};
-  }
-  if (at - start > kMaxLine) raise(kIllegalFunctionCall);
-  return readRest({start, at, at}, marks);
+void TextInput::needText() {
+  if (peek() < 0) raise(kInputPastEnd);
 }
 
-std::string_view TextInput::readRest(LineInBuffer line, ByteMarks* marks) {
+std::string_view TextInput::readRest(std::size_t start, std::size_t at, ByteMarks* marks) {
+  if (at - start > kMaxLine) raise(kIllegalFunctionCall);
+  LineInBuffer line{start, at, at};
   unsigned char* const bytes = buffer_.data();
   bool afterStoredLf = false;
   bool endedByCr = false;

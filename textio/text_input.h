@@ -30,6 +30,8 @@ class TextInput {
   static constexpr std::size_t kMaxLine = 32766;
   static constexpr std::size_t kBlockSize = 512;
   static constexpr unsigned char kCtrlZ = 26;
+  static constexpr unsigned char kLf = 10;
+  static constexpr unsigned char kCr = 13;
 
   TextInput() = default;
   TextInput(const TextInput&) = delete;
@@ -60,7 +62,25 @@ class TextInput {
   // buffer, valid until the next call on this channel. With `marks`, the
   // offsets in the line of every marks->byte are noted there too, found by
   // the same pass that finds the line's end.
-  std::string_view readLine(ByteMarks* marks);
+  // Inline, for the common line: it runs for every line of the news.
+  std::string_view readLine(ByteMarks* marks) {
+    if (ended_ || next_ == count_ || buffer_[next_] == kCtrlZ) needText();
+    if (marks != nullptr) marks->count = 0;
+    // Most lines lie whole in the buffer and end in CR LF or CR: one search
+    // finds the CR, and the line is handed out where it stands, provided
+    // the byte after the CR has been read too.
+    unsigned char* const bytes = buffer_.data();
+    const std::size_t start = next_;
+    const std::size_t most = start + kMaxLine + 1;
+    const unsigned char* const found =
+        findLineByte(bytes + start, bytes + (most < count_ ? most : count_), marks, bytes + start);
+    const std::size_t at = static_cast<std::size_t>(found - bytes);
+    if (at + 1 < count_ && *found == kCr) {
+      next_ = bytes[at + 1] == kLf ? at + 2 : at + 1;
+      return {reinterpret_cast<const char*>(bytes + start), at - start};
+    }
+    return readRest(start, at, marks);
+  }
 
   // Releases the file. Closing a channel that is not open does nothing.
   void close();
@@ -95,7 +115,10 @@ class TextInput {
   void moveToFront(LineInBuffer& line);
   // The rest of a line that the first search did not finish: one that
   // runs past the bytes read so far, holds an LF or a NUL, or ends the text.
-  std::string_view readRest(LineInBuffer line, ByteMarks* marks);
+  // `at` is where the first search stopped.
+  std::string_view readRest(std::size_t start, std::size_t at, ByteMarks* marks);
+  // Raises "Input past end of file" unless a byte of text is left.
+  void needText();
 
   // Room for the longest line, the NUL bytes dropped from it up to a block,
   // and the block after it.
