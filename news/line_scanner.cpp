@@ -124,7 +124,8 @@ void LineScanner::scan(std::string_view line, const ByteMarks& brackets) {
     // At the index of the pass the word is known; elsewhere it is read.
     const std::size_t at = i;
     auto tagHere = [&](TagWord word, const auto& spelled) {
-      return i == at ? next.word == word : tagAt(s, n, i, spelled);
+      if (i == at) return next.word == word;
+      return i < n && (s[i] & ~0x20) == spelled[0] && tagAt(s, n, i, spelled);
     };
     if (next.word == TagWord::kColour) {
       if (i + 10 > kMaxText) raise(kOverflow);  // the "]" would lie past the last position
@@ -135,7 +136,9 @@ void LineScanner::scan(std::string_view line, const ByteMarks& brackets) {
           const std::string& escape = *escapes_[first * 10 + second];
           if (length + escape.size() > kMaxText) raise(kIllegalFunctionCall);
           if (escape.size() == kEscapeSize) {
-            std::memcpy(body + length, escape.data(), kEscapeSize);  // a fixed size copies inline
+            // As 8 bytes: the one past the escape lies within the room
+            // and is written over next.
+            std::memcpy(body + length, escape.c_str(), kEscapeSize + 1);
           } else {
             std::memcpy(body + length, escape.data(), escape.size());
           }
