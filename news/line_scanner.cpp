@@ -15,34 +15,6 @@ namespace {
 // Every palette entry of a colour code is ESC "[n;3nm".
 constexpr std::size_t kEscapeSize = 7;
 
-// Copies the `size` bytes at `from` to `to` in a few fixed-size moves, the
-// last of them ending at the last byte: the runs between tags are short.
-inline void copyRun(char* to, const char* from, std::size_t size) {
-  if (size > 32) {
-    if (size > 256) {
-      std::memcpy(to, from, size);
-      return;
-    }
-    for (std::size_t k = 0; k + 16 < size; k += 16) std::memcpy(to + k, from + k, 16);
-  } else if (size > 16) {
-    std::memcpy(to, from, 16);
-  } else {
-    if (size >= 8) {
-      std::memcpy(to, from, 8);
-      std::memcpy(to + size - 8, from + size - 8, 8);
-    } else if (size >= 4) {
-      std::memcpy(to, from, 4);
-      std::memcpy(to + size - 4, from + size - 4, 4);
-    } else if (size > 0) {
-      to[0] = from[0];
-      to[size / 2] = from[size / 2];
-      to[size - 1] = from[size - 1];
-    }
-    return;
-  }
-  std::memcpy(to + size - 16, from + size - 16, 16);
-}
-
 // The tag word `word` (in capitals) begins at index `i` of the `n` bytes of `s`.
 template <std::size_t N>
 inline bool tagAt(const char* s, std::size_t n, std::size_t i, const char (&word)[N]) {
@@ -72,23 +44,25 @@ void LineScanner::scan(std::string_view line) {
   scan(line, brackets);
 }
 
-void LineScanner::scan(std::string_view line, const ByteMarks& brackets) {
+void LineScanner::scanTagged(std::string_view line, const ByteMarks& brackets) {
+  // No body line is longer than its indent and its line: a colour tag gives
+  // 7 bytes for 10, a date tag none; nor can a position of a line that
+  // short pass the longest text in any test.
+  if (kIndent + line.size() <= kMaxText) {
+    scanTags<false>(line, brackets);
+  } else {
+    scanTags<true>(line, brackets);
+  }
+}
+
+template <bool kNearLimit>
+void LineScanner::scanTags(std::string_view line, const ByteMarks& brackets) {
   const char* const s = line.data();
   const std::size_t n = line.size();
-  // No body line is longer than its indent and its line, nor than the
-  // longest text: a colour tag gives 7 bytes for 10, a date tag none.
+  // Nor is a body line longer than the longest text.
   const std::size_t most = std::min(kIndent + n, kMaxText);
   char* const body = output_.room(most + 2);
   std::memcpy(body, "                        ", kIndent);
-  if (brackets.count == 0 && n <= kMaxText - kIndent) {
-    // No "[", so no tag: the line is copied whole.
-    copyRun(body + kIndent, s, n);
-    state_.scanPosition = n + 1;
-    state_.body = body;
-    state_.bodyLength = kIndent + n;
-    output_.commitLine(kIndent + n);
-    return;
-  }
   std::size_t length = kIndent;
   std::size_t escapeBytes = 0;  // of `length`, taking no column on screen
 
@@ -109,7 +83,7 @@ void LineScanner::scan(std::string_view line, const ByteMarks& brackets) {
     }
     if (next.index > i) {
       const std::size_t run = next.index - i;
-      if (length + run > kMaxText) raise(kIllegalFunctionCall);
+      if (kNearLimit && length + run > kMaxText) raise(kIllegalFunctionCall);
       copyRun(body + length, s + i, run);
       length += run;
       i = next.index;
@@ -128,13 +102,13 @@ void LineScanner::scan(std::string_view line, const ByteMarks& brackets) {
       return i < n && (s[i] & ~0x20) == spelled[0] && tagAt(s, n, i, spelled);
     };
     if (next.word == TagWord::kColour) {
-      if (i + 10 > kMaxText) raise(kOverflow);  // the "]" would lie past the last position
+      if (kNearLimit && i + 10 > kMaxText) raise(kOverflow);  // the "]" would lie past the last position
       if (i + 9 < n && s[i + 9] == ']') {
         const unsigned first = static_cast<unsigned char>(s[i + 7]) - '0';
         const unsigned second = static_cast<unsigned char>(s[i + 8]) - '0';
         if (first <= 1 && second <= 9 && first * 10 + second < 16) {
           const std::string& escape = *escapes_[first * 10 + second];
-          if (length + escape.size() > kMaxText) raise(kIllegalFunctionCall);
+          if (kNearLimit && length + escape.size() > kMaxText) raise(kIllegalFunctionCall);
           if (escape.size() == kEscapeSize) {
             // As 8 bytes: the one past the escape lies within the room
             // and is written over next.
@@ -165,7 +139,7 @@ void LineScanner::scan(std::string_view line, const ByteMarks& brackets) {
       return;
     }
     if (i < n) {
-      if (length + 1 > kMaxText) raise(kIllegalFunctionCall);
+      if (kNearLimit && length + 1 > kMaxText) raise(kIllegalFunctionCall);
       body[length++] = s[i];
     }
     ++i;

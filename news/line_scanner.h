@@ -12,11 +12,13 @@
 // the bytes between are copied in runs.
 #pragma once
 
+#include <cstring>
 #include <string_view>
 
 #include "news/article_header.h"
 #include "news/compile_state.h"
 #include "news/palette.h"
+#include "news/text_limits.h"
 #include "textio/line_bytes.h"
 #include "textio/text_output.h"
 
@@ -37,9 +39,60 @@ class LineScanner {
 
   // The same for a line whose "[" bytes are noted in `brackets` already, as
   // the reading of News.TXT notes them while it finds the line's end.
-  void scan(std::string_view line, const ByteMarks& brackets);
+  // Inline for a line without "[", which holds no tag and is copied whole:
+  // most lines of the news are such.
+  void scan(std::string_view line, const ByteMarks& brackets) {
+    const std::size_t n = line.size();
+    if (brackets.count != 0 || n > kMaxText - kIndent) {
+      scanTagged(line, brackets);
+      return;
+    }
+    char* const body = output_.room(kIndent + n + 2);
+    std::memcpy(body, "                        ", kIndent);
+    copyRun(body + kIndent, line.data(), n);
+    state_.scanPosition = n + 1;
+    state_.body = body;
+    state_.bodyLength = kIndent + n;
+    output_.commitLine(kIndent + n);
+  }
+
+  // Copies the `size` bytes at `from` to `to` in a few fixed-size moves, the
+  // last of them ending at the last byte: the runs between tags are short.
+  static void copyRun(char* to, const char* from, std::size_t size) {
+    if (size > 32) {
+      if (size > 256) {
+        std::memcpy(to, from, size);
+        return;
+      }
+      for (std::size_t k = 0; k + 16 < size; k += 16) std::memcpy(to + k, from + k, 16);
+    } else if (size > 16) {
+      std::memcpy(to, from, 16);
+    } else {
+      if (size >= 8) {
+        std::memcpy(to, from, 8);
+        std::memcpy(to + size - 8, from + size - 8, 8);
+      } else if (size >= 4) {
+        std::memcpy(to, from, 4);
+        std::memcpy(to + size - 4, from + size - 4, 4);
+      } else if (size > 0) {
+        to[0] = from[0];
+        to[size / 2] = from[size / 2];
+        to[size - 1] = from[size - 1];
+      }
+      return;
+    }
+    std::memcpy(to + size - 16, from + size - 16, 16);
+  }
 
  private:
+  // A line with a "[", or too long to be copied whole.
+  void scanTagged(std::string_view line, const ByteMarks& brackets);
+  // Its tags, in order. Unless `kNearLimit`, the line is short enough that
+  // no position and no body line can pass the longest text, and nothing is
+  // checked against it.
+  template <bool kNearLimit>
+  void scanTags(std::string_view line, const ByteMarks& brackets);
+
   CompileState& state_;
   TextOutput& output_;
   ArticleHeader& header_;
