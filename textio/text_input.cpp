@@ -30,14 +30,13 @@ void TextInput::openChecked(std::string_view name, const TextOutput* output) {
   }
   // A host may open a directory for reading; it holds no text, and fails
   // here as the directory of that name it is.
+  // One look at the file tells both; the output's identity was taken when
+  // it was opened (Head.Ans is opened for every article).
   FileKind kind = FileKind::kRegular;
-  ErrorNumber refused = kindOf(opened, kind);
-  std::string why = refused ? lastHostErrorText() : std::string();
-  if (!refused && kind == FileKind::kDirectory) {
-    refused = kPathFileAccessError;
-    why = "it is a directory";
-  }
-  if (!refused && output != nullptr && output->isOpen() && sameFile(opened, output->file())) {
+  FileIdentity identity;
+  ErrorNumber refused = kindOf(opened, kind, &identity);
+  if (!refused && kind == FileKind::kDirectory) refused = kPathFileAccessError;
+  if (!refused && output != nullptr && output->isOpen() && identity == output->identity()) {
     refused = kPathFileAccessError;
     why = "it is the file being written";
   }

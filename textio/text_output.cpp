@@ -28,8 +28,8 @@ void TextOutput::openChecked(std::string_view name, const TextInput* input, std:
   // Nothing has been cut yet: an input reached under this name is refused
   // while it is still whole.
   FileKind kind = FileKind::kRegular;
-  ErrorNumber refused = kindOf(opened, kind);
-  std::string why = refused ? lastHostErrorText() : std::string();
+  FileIdentity identity;
+  ErrorNumber refused = kindOf(opened, kind, &identity);
   if (!refused && input != nullptr && input->isOpen() && sameFile(opened, input->file())) {
     refused = kPathFileAccessError;
     why = "it is the file being read";
@@ -43,6 +43,7 @@ void TextOutput::openChecked(std::string_view name, const TextInput* input, std:
     raise(refused, FailureDetail{name_, FailureDetail::Step::kOpen, why});
   }
   file_ = opened;
+  identity_ = identity;
   first_ = 0;
   waiting_ = 0;
   replacePending_ = kind == FileKind::kRegular;

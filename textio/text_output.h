@@ -90,6 +90,8 @@ class TextOutput {
 
   bool isOpen() const { return file_.isOpen(); }
   const HostFile& file() const { return file_; }
+  // Which file of the host is open, as found when it was opened.
+  const FileIdentity& identity() const { return identity_; }
 
  private:
   void openChecked(std::string_view name, const TextInput* input, std::string_view otherInput);
@@ -105,6 +107,7 @@ class TextOutput {
   static constexpr std::size_t kBufferSize = 96 * 1024;
 
   HostFile file_;
+  FileIdentity identity_;
   std::array<char, kBufferSize> buffer_;  // not cleared: only bytes put in are written
   std::size_t first_ = 0;
   std::size_t waiting_ = 0;  // bytes from first_ not yet written out, at most a block
