@@ -72,13 +72,24 @@ inline const unsigned char* findLineByte(const unsigned char* from, const unsign
   };
   const unsigned char* p = from;
   const unsigned char* found = end;
-  for (; end - p >= 16; p += 16) {
+  // 32 bytes a step, as one mask of two halves: the loop's own work is paid
+  // once for both.
+  for (; end - p >= 32; p += 32) {
+    if (const unsigned mask = flagged(p) | flagged(p + 16) << 16) {
+      if (const unsigned char* stop = settle(p, mask)) {
+        found = stop;
+        goto done;
+      }
+    }
+  }
+  if (end - p >= 16) {
     if (const unsigned mask = flagged(p)) {
       if (const unsigned char* stop = settle(p, mask)) {
         found = stop;
         goto done;
       }
     }
+    p += 16;
   }
   if (p != end) {
     // The last 16 bytes, less those seen already.
