@@ -1,6 +1,8 @@
 #include "news/line_scanner.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cstring>
 
 #include "news/colour_codes.h"
@@ -12,8 +14,21 @@
 namespace quorlin {
 namespace {
 
-// Every palette entry of a colour code is ESC "[n;3nm".
-constexpr std::size_t kEscapeSize = 7;
+// A colour code's two characters, each by its own table: the sum is the
+// code, or 16 or more when they are no code ("00" to "15").
+constexpr auto kTens = [] {
+  std::array<std::uint8_t, 256> table{};
+  table.fill(64);
+  table['0'] = 0;
+  table['1'] = 10;
+  return table;
+}();
+constexpr auto kOnes = [] {
+  std::array<std::uint8_t, 256> table{};
+  table.fill(64);
+  for (int digit = 0; digit < 10; ++digit) table['0' + digit] = static_cast<std::uint8_t>(digit);
+  return table;
+}();
 
 // The tag word `word` (in capitals) begins at index `i` of the `n` bytes of `s`.
 template <std::size_t N>
@@ -33,6 +48,10 @@ LineScanner::LineScanner(CompileState& state, const Palette& palette, TextOutput
     : state_(state), output_(output), header_(header) {
   for (int code = 0; code < 16; ++code) {
     escapes_[code] = colourForCode(palette, static_cast<char>('0' + code / 10), static_cast<char>('0' + code % 10));
+    const std::string& escape = *escapes_[code];
+    escapeSizes_[code] = escape.size();
+    escapesFit_ = escapesFit_ && escape.size() <= sizeof escapeBytes_[code];
+    std::memcpy(escapeBytes_[code], escape.data(), std::min(escape.size(), sizeof escapeBytes_[code]));
   }
 }
 
@@ -63,65 +82,73 @@ void LineScanner::scanTags(std::string_view line, const ByteMarks& brackets) {
   const std::size_t most = std::min(kIndent + n, kMaxText);
   char* const body = output_.room(most + 2);
   std::memcpy(body, "                        ", kIndent);
-  std::size_t length = kIndent;
-  std::size_t escapeBytes = 0;  // of `length`, taking no column on screen
+  char* out = body + kIndent;  // where the next byte of the body line goes
+  auto room = [&](std::size_t more) {
+    if (kNearLimit && static_cast<std::size_t>(out - body) + more > kMaxText) raise(kIllegalFunctionCall);
+  };
 
   // Indices here count from 0: index i is position i + 1 of the line.
   std::size_t i = 0;
-  std::size_t mark = 0;
+  const std::uint16_t* mark = brackets.at;
+  const std::uint16_t* const marksEnd = brackets.at + brackets.count;
   while (i < n) {
     // A pass at a byte where no tag word begins only copies it, so the
-    // bytes up to the next tag word are copied in one run.
+    // bytes up to the next tag word are copied in one run. A "[" whose
+    // word begins before i lies in a tag already passed.
     TagStart next{TagWord::kNone, n};
-    while (mark < brackets.count) {
-      const TagStart found = tagWordBefore(s, brackets.at[mark]);
+    while (mark != marksEnd) {
+      const TagStart found = tagWordBefore(s, *mark++);
       if (found.word != TagWord::kNone && found.index >= i) {
         next = found;
         break;
       }
-      ++mark;
     }
     if (next.index > i) {
       const std::size_t run = next.index - i;
-      if (kNearLimit && length + run > kMaxText) raise(kIllegalFunctionCall);
-      copyRun(body + length, s + i, run);
-      length += run;
+      room(run);
+      copyRun(out, s + i, run);
+      out += run;
       i = next.index;
       if (i >= n) break;
     }
-    ++mark;
 
     // One pass at a byte where a tag word begins, in the fixed order: each
     // test works on the index the one before left, so a tag right after a
     // colour tag is seen in the same pass only when a later test looks for
     // it, and the byte after the last tag of the pass is always copied.
-    // At the index of the pass the word is known; elsewhere it is read.
-    const std::size_t at = i;
-    auto tagHere = [&](TagWord word, const auto& spelled) {
-      if (i == at) return next.word == word;
-      return i < n && (s[i] & ~0x20) == spelled[0] && tagAt(s, n, i, spelled);
-    };
-    if (next.word == TagWord::kColour) {
+    // `word` is the tag word at i: known at the start of the pass, read
+    // where a tag has moved i on.
+    TagWord word = next.word;
+    if (word == TagWord::kColour) {
+      word = TagWord::kNone;  // the bytes of a colour tag begin no other word
       if (kNearLimit && i + 10 > kMaxText) raise(kOverflow);  // the "]" would lie past the last position
       if (i + 9 < n && s[i + 9] == ']') {
-        const unsigned first = static_cast<unsigned char>(s[i + 7]) - '0';
-        const unsigned second = static_cast<unsigned char>(s[i + 8]) - '0';
-        if (first <= 1 && second <= 9 && first * 10 + second < 16) {
-          const std::string& escape = *escapes_[first * 10 + second];
-          if (kNearLimit && length + escape.size() > kMaxText) raise(kIllegalFunctionCall);
-          if (escape.size() == kEscapeSize) {
-            // As 8 bytes: the one past the escape lies within the room
-            // and is written over next.
-            std::memcpy(body + length, escape.c_str(), kEscapeSize + 1);
+        const unsigned code = kTens[static_cast<unsigned char>(s[i + 7])] + kOnes[static_cast<unsigned char>(s[i + 8])];
+        if (code < 16) {
+          const std::size_t size = escapeSizes_[code];
+          room(size);
+          if (!kNearLimit && escapesFit_) {
+            // As 8 bytes: the room holds them (a colour tag leaves 3 of
+            // its 10 bytes to spare), and any past the escape are
+            // written over next.
+            std::memcpy(out, escapeBytes_[code], 8);
           } else {
-            std::memcpy(body + length, escape.data(), escape.size());
+            std::memcpy(out, escapes_[code]->data(), size);
           }
-          length += escape.size();
+          out += size;
         }
         i += 10;
+        if (i < n) {
+          const int first = s[i] & ~0x20;
+          if (first == 'D' && tagAt(s, n, i, "DATE[")) {
+            word = TagWord::kDate;
+          } else if (first == 'S' && tagAt(s, n, i, "SUBJECT[")) {
+            word = TagWord::kSubject;
+          }
+        }
       }
     }
-    if (tagHere(TagWord::kDate, "DATE[")) {
+    if (word == TagWord::kDate) {
       const void* close = std::memchr(s + i + 5, ']', n - (i + 5));
       // Without a "]" the search runs on past the end of the line until
       // the position passes the limit.
@@ -129,8 +156,9 @@ void LineScanner::scanTags(std::string_view line, const ByteMarks& brackets) {
       const std::size_t end = static_cast<std::size_t>(static_cast<const char*>(close) - s);
       state_.dateText.assign(s + i + 5, end - (i + 5));
       i = end + 1;
+      word = i < n && (s[i] & ~0x20) == 'S' && tagAt(s, n, i, "SUBJECT[") ? TagWord::kSubject : TagWord::kNone;
     }
-    if (tagHere(TagWord::kSubject, "SUBJECT[")) {
+    if (word == TagWord::kSubject) {
       state_.scanPosition = i + 1;
       state_.body = nullptr;
       state_.bodyLength = 0;
@@ -139,11 +167,12 @@ void LineScanner::scanTags(std::string_view line, const ByteMarks& brackets) {
       return;
     }
     if (i < n) {
-      if (kNearLimit && length + 1 > kMaxText) raise(kIllegalFunctionCall);
-      body[length++] = s[i];
+      room(1);
+      *out++ = s[i];
     }
     ++i;
   }
+  const std::size_t length = static_cast<std::size_t>(out - body);
   state_.scanPosition = i + 1;
   state_.body = body;
   state_.bodyLength = length;

@@ -98,6 +98,11 @@ class LineScanner {
   ArticleHeader& header_;
   // The palette entry of each of the 16 codes, by code number.
   const std::string* escapes_[16];
+  // The same as bytes, for the common escape of at most 8 bytes (the rest
+  // of each entry zero).
+  std::size_t escapeSizes_[16];
+  char escapeBytes_[16][8] = {};
+  bool escapesFit_ = true;  // every entry is at most 8 bytes
 };
 
 }  // namespace quorlin
