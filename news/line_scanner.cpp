@@ -66,8 +66,9 @@ void LineScanner::scan(std::string_view line) {
 void LineScanner::scanTagged(std::string_view line, const ByteMarks& brackets) {
   // No body line is longer than its indent and its line: a colour tag gives
   // 7 bytes for 10, a date tag none; nor can a position of a line that
-  // short pass the longest text in any test.
-  if (kIndent + line.size() <= kMaxText) {
+  // short pass the longest text in any test. (A palette of longer escapes
+  // than 8 bytes is scanned with every check.)
+  if (kIndent + line.size() <= kMaxText && escapesFit_) {
     scanTags<false>(line, brackets);
   } else {
     scanTags<true>(line, brackets);
@@ -127,7 +128,7 @@ void LineScanner::scanTags(std::string_view line, const ByteMarks& brackets) {
         if (code < 16) {
           const std::size_t size = escapeSizes_[code];
           room(size);
-          if (!kNearLimit && escapesFit_) {
+          if (!kNearLimit) {
             // As 8 bytes: the room holds them (a colour tag leaves 3 of
             // its 10 bytes to spare), and any past the escape are
             // written over next.

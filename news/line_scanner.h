@@ -49,25 +49,36 @@ class LineScanner {
     }
     char* const body = output_.room(kIndent + n + 2);
     std::memcpy(body, "                        ", kIndent);
-    copyRun(body + kIndent, line.data(), n);
+    copyLine(body + kIndent, line.data(), n);
     state_.scanPosition = n + 1;
     state_.body = body;
     state_.bodyLength = kIndent + n;
     output_.commitLine(kIndent + n);
   }
 
-  // Copies the `size` bytes at `from` to `to` in a few fixed-size moves, the
-  // last of them ending at the last byte: the runs between tags are short.
-  static void copyRun(char* to, const char* from, std::size_t size) {
-    if (size > 32) {
-      if (size > 256) {
-        std::memcpy(to, from, size);
+  // The same as copyRun, its tests in the order that suits whole lines,
+  // most of them longer than the runs between tags.
+  static void copyLine(char* to, const char* from, std::size_t size) {
+    if (size <= 32) {
+      if (size <= 16) {
+        copyRun(to, from, size);
         return;
       }
-      for (std::size_t k = 0; k + 16 < size; k += 16) std::memcpy(to + k, from + k, 16);
-    } else if (size > 16) {
       std::memcpy(to, from, 16);
+    } else if (size <= 256) {
+      for (std::size_t k = 0; k + 16 < size; k += 16) std::memcpy(to + k, from + k, 16);
     } else {
+      std::memcpy(to, from, size);
+      return;
+    }
+    std::memcpy(to + size - 16, from + size - 16, 16);
+  }
+
+  // Copies the `size` bytes at `from` to `to` in a few fixed-size moves, the
+  // last of them ending at the last byte: the runs between tags are most
+  // often short.
+  static void copyRun(char* to, const char* from, std::size_t size) {
+    if (size <= 16) {
       if (size >= 8) {
         std::memcpy(to, from, 8);
         std::memcpy(to + size - 8, from + size - 8, 8);
@@ -79,6 +90,14 @@ class LineScanner {
         to[size / 2] = from[size / 2];
         to[size - 1] = from[size - 1];
       }
+      return;
+    }
+    if (size <= 32) {
+      std::memcpy(to, from, 16);
+    } else if (size <= 256) {
+      for (std::size_t k = 0; k + 16 < size; k += 16) std::memcpy(to + k, from + k, 16);
+    } else {
+      std::memcpy(to, from, size);
       return;
     }
     std::memcpy(to + size - 16, from + size - 16, 16);
