@@ -105,12 +105,29 @@ void TextInput::needText() {
 
 std::string_view TextInput::readRest(std::size_t start, std::size_t at, ByteMarks* marks) {
   if (at - start > kMaxLine) raise(kIllegalFunctionCall);
-  LineInBuffer line{start, at, at};
   unsigned char* const bytes = buffer_.data();
+  // Most often the line only runs on into the next block: the block is read
+  // after it where there is room, and the search goes on from where it
+  // stopped.
+  while (at == count_ && count_ + kBlockSize <= kBufferSize) {
+    readBlock();
+    if (ended_) break;
+    const std::size_t most = start + kMaxLine + 1;
+    const unsigned char* const found =
+        findLineByte(bytes + at, bytes + (most < count_ ? most : count_), marks, bytes + start);
+    at = static_cast<std::size_t>(found - bytes);
+    if (at - start > kMaxLine) raise(kIllegalFunctionCall);
+    if (at + 1 < count_ && *found == kCr) {
+      next_ = bytes[at + 1] == kLf ? at + 2 : at + 1;
+      return {reinterpret_cast<const char*>(bytes + start), at - start};
+    }
+  }
+  LineInBuffer line{start, at, at};
   bool afterStoredLf = false;
   bool endedByCr = false;
   for (;;) {
     if (line.next == count_) {
+      if (ended_) break;  // the end has been read already
       if (count_ + kBlockSize > kBufferSize) moveToFront(line);
       readBlock();
       if (ended_) break;
