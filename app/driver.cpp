@@ -117,7 +117,6 @@ int runCompile(Console& console, const Clock& clock) {
   CallSite site = CallSite::kShowStart;
   Channels channels;
   Progress progress;
-  std::string line;
   CompileState state;
   try {
     StatusScreen screen(console);
@@ -138,9 +137,12 @@ int runCompile(Console& console, const Clock& clock) {
       site = CallSite::kAtEnd;
       if (channels.news.atEnd()) break;
       site = CallSite::kReadLine;
-      const std::string_view text = channels.news.readLine(&brackets);
+      ++progress.linesRead;
+      progress.line = channels.news.readLine(&brackets);
       site = CallSite::kScanLine;
-      scanner.scan(text, brackets);
+      scanner.scan(progress.line, brackets);
+      // A body line within the screen in bytes is within it in columns.
+      if (state.bodyLength > TextCensus::kScreenColumns) state.census.noteBody(state.bodyColumns(), progress.linesRead);
     }
     site = CallSite::kFooter;
     footer.write();

@@ -48,6 +48,7 @@ void ArticleHeader::open(std::string_view line) {
   TextInput head;
   head.open("Head.Ans", output_);
   const std::string_view banner = head.readLine(nullptr);
+  state_.census.noteBanner(head.sawLf(), head.sawCr(), head.encoding());
   head.close();
   // The lines are put together where they will be written.
   char* at = output_.room(1 + banner.size() + 2);

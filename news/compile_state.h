@@ -25,6 +25,7 @@ struct CompileState {
   TextCensus census;                       // what the run saw that deserves a warning
 
   std::string_view bodyLine() const { return {body, bodyLength}; }
+  std::size_t bodyColumns() const { return bodyLength - bodyEscapeBytes; }
 };
 
 }  // namespace quorlin

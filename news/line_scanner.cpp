@@ -84,6 +84,7 @@ void LineScanner::scanTags(std::string_view line, const ByteMarks& brackets) {
   char* const body = output_.room(most + 2);
   std::memcpy(body, "                        ", kIndent);
   char* out = body + kIndent;  // where the next byte of the body line goes
+  std::size_t escapeBytes = 0;  // of the body line, taking no column on screen
   auto room = [&](std::size_t more) {
     if (kNearLimit && static_cast<std::size_t>(out - body) + more > kMaxText) raise(kIllegalFunctionCall);
   };
@@ -137,6 +138,7 @@ void LineScanner::scanTags(std::string_view line, const ByteMarks& brackets) {
             std::memcpy(out, escapes_[code]->data(), size);
           }
           out += size;
+          escapeBytes += size;
         }
         i += 10;
         if (i < n) {
@@ -177,6 +179,7 @@ void LineScanner::scanTags(std::string_view line, const ByteMarks& brackets) {
   state_.scanPosition = i + 1;
   state_.body = body;
   state_.bodyLength = length;
+  state_.bodyEscapeBytes = escapeBytes;
   output_.commitLine(length);
 }
 

@@ -53,6 +53,7 @@ class LineScanner {
     state_.scanPosition = n + 1;
     state_.body = body;
     state_.bodyLength = kIndent + n;
+    state_.bodyEscapeBytes = 0;
     output_.commitLine(kIndent + n);
   }
 

@@ -131,7 +131,7 @@ ErrorNumber closeFile(HostFile& file) {
 
 ErrorNumber kindOf(HostFile file, FileKind& kind, FileIdentity* identity) {
   struct stat info {};
-  if (::fstat(descriptor(file), &info) < 0) return errorFromHost(errno, FileOperation::kRead);
+  if (::fstat(descriptor(file), &info) < 0) return failure(errno, FileOperation::kRead);
   if (identity != nullptr) {
     *identity = {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
   }

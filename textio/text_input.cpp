@@ -35,7 +35,11 @@ void TextInput::openChecked(std::string_view name, const TextOutput* output) {
   FileKind kind = FileKind::kRegular;
   FileIdentity identity;
   ErrorNumber refused = kindOf(opened, kind, &identity);
-  if (!refused && kind == FileKind::kDirectory) refused = kPathFileAccessError;
+  std::string why = refused ? lastHostErrorText() : std::string();
+  if (!refused && kind == FileKind::kDirectory) {
+    refused = kPathFileAccessError;
+    why = "it is a directory";
+  }
   if (!refused && output != nullptr && output->isOpen() && identity == output->identity()) {
     refused = kPathFileAccessError;
     why = "it is the file being written";
@@ -55,12 +59,13 @@ void TextInput::openChecked(std::string_view name, const TextOutput* output) {
 
 void TextInput::readBlock() {
   std::size_t got = 0;
-  if (const ErrorNumber failed = quorlin::readBlock(file_, buffer_.data() + count_, kBlockSize, got)) {
-    raise(failed);
+  unsigned char* const block = buffer_.data() + count_;
+  if (const ErrorNumber failed = quorlin::readBlock(file_, block, kBlockSize, got)) {
+    raise(failed, FailureDetail{name_, FailureDetail::Step::kRead, lastHostErrorText()});
   }
   count_ += got;
   if (got == 0) ended_ = true;
-  encoding_.note(block_.data(), got, block_.size());
+  encoding_.noteAnywhere(block, got);
 }
 
 int TextInput::peek() {
@@ -100,11 +105,16 @@ void TextInput::moveToFront(LineInBuffer& line) {
 }
 
 void TextInput::needText() {
-  if (peek() < 0) raise(kInputPastEnd);
+  if (peek() < 0) fail(kInputPastEnd);
+}
+
+void TextInput::failLong(std::size_t next, std::size_t stored, bool afterStoredLf) {
+  next_ = next;
+  fail(kIllegalFunctionCall, lengthOfLongLine(stored, afterStoredLf));
 }
 
 std::string_view TextInput::readRest(std::size_t start, std::size_t at, ByteMarks* marks) {
-  if (at - start > kMaxLine) raise(kIllegalFunctionCall);
+  if (at - start > kMaxLine) failLong(at, at - start, false);
   unsigned char* const bytes = buffer_.data();
   // Most often the line only runs on into the next block: the block is read
   // after it where there is room, and the search goes on from where it
@@ -116,9 +126,10 @@ std::string_view TextInput::readRest(std::size_t start, std::size_t at, ByteMark
     const unsigned char* const found =
         findLineByte(bytes + at, bytes + (most < count_ ? most : count_), marks, bytes + start);
     at = static_cast<std::size_t>(found - bytes);
-    if (at - start > kMaxLine) raise(kIllegalFunctionCall);
+    if (at - start > kMaxLine) failLong(at, at - start, false);
     if (at + 1 < count_ && *found == kCr) {
       next_ = bytes[at + 1] == kLf ? at + 2 : at + 1;
+      sawCr_ = true;
       return {reinterpret_cast<const char*>(bytes + start), at - start};
     }
   }
@@ -144,7 +155,7 @@ std::string_view TextInput::readRest(std::size_t start, std::size_t at, ByteMark
       line.kept += run;
       line.next += run;
       afterStoredLf = false;
-      if (line.kept - line.start > kMaxLine) raise(kIllegalFunctionCall);
+      if (line.kept - line.start > kMaxLine) failLong(line.next, line.kept - line.start, false);
       if (line.next == count_) continue;
     }
     // bytes[line.next] is a CR, LF, NUL or Ctrl-Z.
@@ -162,11 +173,8 @@ std::string_view TextInput::readRest(std::size_t start, std::size_t at, ByteMark
         break;
       }
     }
-    if (line.size() + 1 > kMaxLine) {
-      --next_;  // b is counted again by the measure
-      fail(kIllegalFunctionCall, lengthOfLongLine(line.size(), afterStoredLf));
-    }
-    if (line.kept - line.start + 1 > kMaxLine) raise(kIllegalFunctionCall);
+    // b is counted again by the measure.
+    if (line.kept - line.start + 1 > kMaxLine) failLong(line.next - 1, line.kept - line.start, afterStoredLf);
     bytes[line.kept++] = b;
     afterStoredLf = b == kLf;
     sawLf_ = sawLf_ || afterStoredLf;

@@ -18,6 +18,7 @@
 
 #include "textio/host_file.h"
 #include "textio/line_bytes.h"
+#include "textio/utf8_census.h"
 
 namespace quorlin {
 
@@ -77,6 +78,7 @@ class TextInput {
     const std::size_t at = static_cast<std::size_t>(found - bytes);
     if (at + 1 < count_ && *found == kCr) {
       next_ = bytes[at + 1] == kLf ? at + 2 : at + 1;
+      sawCr_ = true;
       return {reinterpret_cast<const char*>(bytes + start), at - start};
     }
     return readRest(start, at, marks);
@@ -119,6 +121,12 @@ class TextInput {
   std::string_view readRest(std::size_t start, std::size_t at, ByteMarks* marks);
   // Raises "Input past end of file" unless a byte of text is left.
   void needText();
+  [[noreturn]] void fail(ErrorNumber number, std::size_t lineLength = 0);
+  // Raises "Illegal function call" for a line too long, its whole length
+  // measured for the diagnostic: `stored` bytes of it kept so far, the rest
+  // from index `next` on.
+  [[noreturn]] void failLong(std::size_t next, std::size_t stored, bool afterStoredLf);
+  std::size_t lengthOfLongLine(std::size_t stored, bool afterStoredLf);
 
   // Room for the longest line, the NUL bytes dropped from it up to a block,
   // and the block after it.
@@ -126,6 +134,7 @@ class TextInput {
   static_assert(kBufferSize >= kMaxLine + 3 * kBlockSize);
 
   HostFile file_;
+  std::string name_;  // as given to `open`, for the diagnostic of a failure
   std::array<unsigned char, kBufferSize> buffer_;  // not cleared: only bytes read are looked at
   std::size_t count_ = 0;  // bytes of buffer_ read so far
   std::size_t next_ = 0;   // position of the next unread byte

@@ -30,6 +30,7 @@ void TextOutput::openChecked(std::string_view name, const TextInput* input, std:
   FileKind kind = FileKind::kRegular;
   FileIdentity identity;
   ErrorNumber refused = kindOf(opened, kind, &identity);
+  std::string why = refused ? lastHostErrorText() : std::string();
   if (!refused && input != nullptr && input->isOpen() && sameFile(opened, input->file())) {
     refused = kPathFileAccessError;
     why = "it is the file being read";

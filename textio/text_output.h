@@ -107,6 +107,7 @@ class TextOutput {
   static constexpr std::size_t kBufferSize = 96 * 1024;
 
   HostFile file_;
+  std::string name_;  // as given to `open`, for the diagnostic of a failure
   FileIdentity identity_;
   std::array<char, kBufferSize> buffer_;  // not cleared: only bytes put in are written
   std::size_t first_ = 0;

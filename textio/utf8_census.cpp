@@ -1,5 +1,6 @@
 #include "textio/utf8_census.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -34,6 +35,21 @@ bool Utf8Census::hasHighByte(const unsigned char* bytes, std::size_t room) {
   }
   return (any & 0x8080808080808080ULL) != 0;
 #endif
+}
+
+void Utf8Census::noteAnywhere(const unsigned char* bytes, std::size_t size) {
+  if (settled_ || size == 0) return;
+  if (!started_) noteStart(bytes, size);
+  if (pending_ == 0) {
+    const auto address = reinterpret_cast<std::uintptr_t>(bytes);
+    const std::size_t head = std::min(size, (kAlignment - address % kAlignment) % kAlignment);
+    const std::size_t words = (size - head) / kAlignment * kAlignment;
+    bool high = words > 0 && hasHighByte(bytes + head, words);
+    for (std::size_t k = 0; k < head && !high; ++k) high = bytes[k] >= 0x80;
+    for (std::size_t k = head + words; k < size && !high; ++k) high = bytes[k] >= 0x80;
+    if (!high) return;
+  }
+  walk(bytes, size);
 }
 
 void Utf8Census::noteStart(const unsigned char* bytes, std::size_t size) {
