@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <sstream>
 
 #include "tests/scratch_dir.h"
@@ -77,6 +78,7 @@ RunResult runQuorlin(const RunOptions& options) {
   envp.push_back(nullptr);
 
   std::vector<std::string> command = quorlinCommand();
+  const std::string memoryFile = "/tmp/quorlin-peak-memory-" + std::to_string(getpid());
   const pid_t child = fork();
   if (child == 0) {
     setsid();  // no controlling terminal: nothing reaches the developer's screen
@@ -102,6 +104,10 @@ RunResult runQuorlin(const RunOptions& options) {
       if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(121);
     }
     std::vector<char*> argv;
+    if (options.ownMemory) {
+      for (const char* word : {"/usr/bin/time", "-f", "%M", "-o"}) argv.push_back(const_cast<char*>(word));
+      argv.push_back(const_cast<char*>(memoryFile.c_str()));
+    }
     for (std::string& word : command) argv.push_back(word.data());
     for (const std::string& argument : options.arguments) argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
@@ -113,6 +119,16 @@ RunResult runQuorlin(const RunOptions& options) {
   rusage usage{};
   wait4(child, &status, 0, &usage);
   result.maxRssKiB = usage.ru_maxrss;
+  if (options.ownMemory) {
+    // The last line is the figure (a line about a failing status may
+    // come before it).
+    std::ifstream figures(memoryFile);
+    result.maxRssKiB = -1;
+    for (std::string line; std::getline(figures, line);) {
+      if (!line.empty() && line.find_first_not_of("0123456789") == std::string::npos) result.maxRssKiB = std::stol(line);
+    }
+    std::remove(memoryFile.c_str());
+  }
   if (WIFEXITED(status)) result.exitStatus = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) result.termSignal = WTERMSIG(status);
 
