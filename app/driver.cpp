@@ -117,7 +117,6 @@ int runCompile(Console& console, const Clock& clock) {
   CallSite site = CallSite::kShowStart;
   Channels channels;
   Progress progress;
-  std::string line;
   CompileState state;
   try {
     StatusScreen screen(console);
@@ -132,14 +131,16 @@ int runCompile(Console& console, const Clock& clock) {
     channels.news.open("News.TXT");
     site = CallSite::kOpenAns;
     channels.ans.open("News.Ans", channels.news, "Head.Ans");
+    ByteMarks brackets;  // where each line's tags may end, found as it is read
+    brackets.byte = '[';
     for (;;) {
       site = CallSite::kAtEnd;
       if (channels.news.atEnd()) break;
       site = CallSite::kReadLine;
       ++progress.linesRead;
-      progress.line = channels.news.readLine(line);
+      progress.line = channels.news.readLine(&brackets);
       site = CallSite::kScanLine;
-      scanner.scan(progress.line);
+      scanner.scan(progress.line, brackets);
       // A body line within the screen in bytes is within it in columns.
       if (state.bodyLength > TextCensus::kScreenColumns) state.census.noteBody(state.bodyColumns(), progress.linesRead);
     }

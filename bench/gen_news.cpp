@@ -4,10 +4,15 @@
 //   quorlin_gen_news SHAPE BYTES [SEED]
 //
 // SHAPE is one of
-//   realistic  articles of 20-200 lines, a colour tag on about a third of
-//              the lines, a date tag on about one article in five
+//   realistic  articles of 30-200 lines of 60-78 visible bytes, a colour tag
+//              on about a third of the lines, a date tag on about one
+//              article in five
 //   plain      lines of words, no tags at all
+//   short      lines of about 20 bytes, a colour tag on a third of them
 //   tags       lines dense with colour and date tags
+//   tagwords   a colour tag before every word
+//   tags5      a colour tag every 5 visible characters
+//   articles   a subject line every 3 lines
 //   longlines  lines of 30,000 bytes, a colour tag now and then
 
 #include <cstdint>
@@ -82,14 +87,14 @@ void realistic(Writer& out, Random& random) {
     ++article;
     std::string subject = "SUBJECT[" + words(random, 10 + random.below(30)) + "]";
     out.line(random.below(5) == 0 ? dateTag(random) + subject : subject);
-    const int lines = 20 + random.below(181);
+    const int lines = 30 + random.below(171);
     for (int k = 0; k < lines && !out.full(); ++k) {
-      // Wrapped prose: most lines 30-75 characters, one in ten empty.
+      // Wrapped prose: most lines 60-78 characters, one in ten empty.
       if (random.below(10) == 0) {
         out.line("");
         continue;
       }
-      const std::size_t length = static_cast<std::size_t>(30 + random.below(46));
+      const std::size_t length = static_cast<std::size_t>(60 + random.below(19));
       if (random.below(3) == 0) {
         const std::size_t split = length / 3;
         out.line(colourTag(random) + words(random, split) + " " + colourTag(random) +
@@ -103,6 +108,43 @@ void realistic(Writer& out, Random& random) {
 
 void plain(Writer& out, Random& random) {
   while (!out.full()) out.line(words(random, static_cast<std::size_t>(30 + random.below(46))));
+}
+
+void shortLines(Writer& out, Random& random) {
+  while (!out.full()) {
+    const std::size_t length = static_cast<std::size_t>(14 + random.below(13));
+    out.line(random.below(3) == 0 ? colourTag(random) + words(random, length) : words(random, length));
+  }
+}
+
+void tagWords(Writer& out, Random& random) {
+  while (!out.full()) {
+    std::string line;
+    while (line.size() < 120) {
+      if (!line.empty()) line += ' ';
+      line += colourTag(random) + kWords[random.below(kWordCount)];
+    }
+    out.line(line);
+  }
+}
+
+void tagsEvery5(Writer& out, Random& random) {
+  while (!out.full()) {
+    std::string line;
+    const std::string text = words(random, 80);
+    for (std::size_t at = 0; at < text.size(); at += 5) line += colourTag(random) + text.substr(at, 5);
+    out.line(line);
+  }
+}
+
+void manyArticles(Writer& out, Random& random) {
+  while (!out.full()) {
+    out.line("SUBJECT[" + words(random, 10 + random.below(30)) + "]");
+    for (int k = 0; k < 2 && !out.full(); ++k) {
+      const std::size_t length = static_cast<std::size_t>(60 + random.below(19));
+      out.line(random.below(3) == 0 ? colourTag(random) + words(random, length) : words(random, length));
+    }
+  }
 }
 
 void tags(Writer& out, Random& random) {
@@ -132,7 +174,7 @@ void longLines(Writer& out, Random& random) {
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: %s realistic|plain|tags|longlines BYTES [SEED]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s realistic|plain|short|tags|tagwords|tags5|articles|longlines BYTES [SEED]\n", argv[0]);
     return 2;
   }
   const std::string shape = argv[1];
@@ -142,8 +184,16 @@ int main(int argc, char** argv) {
     realistic(out, random);
   } else if (shape == "plain") {
     plain(out, random);
+  } else if (shape == "short") {
+    shortLines(out, random);
   } else if (shape == "tags") {
     tags(out, random);
+  } else if (shape == "tagwords") {
+    tagWords(out, random);
+  } else if (shape == "tags5") {
+    tagsEvery5(out, random);
+  } else if (shape == "articles") {
+    manyArticles(out, random);
   } else if (shape == "longlines") {
     longLines(out, random);
   } else {

@@ -6,14 +6,14 @@ namespace {
 constexpr char kDoubleRule = '\xCD';  // ═
 constexpr char kSquare = '\xFE';      // ■
 
-void appendTwoDigits(std::string& out, int value) {
-  out += static_cast<char>('0' + value / 10 % 10);
-  out += static_cast<char>('0' + value % 10);
+void putTwoDigits(char* at, int value) {
+  at[0] = static_cast<char>('0' + value / 10 % 10);
+  at[1] = static_cast<char>('0' + value % 10);
 }
 
 }  // namespace
 
-std::string timeText(const TimeOfDay& time) {
+void putTimeText(char* at, const TimeOfDay& time) {
   int hour = time.hour;
   int minute = time.minute;
   int second = time.second;
@@ -26,74 +26,93 @@ std::string timeText(const TimeOfDay& time) {
       }
     }
   }
-  std::string text;
-  appendTwoDigits(text, hour);
-  text += ':';
-  appendTwoDigits(text, minute);
-  text += ':';
-  appendTwoDigits(text, second);
+  putTwoDigits(at, hour);
+  at[2] = ':';
+  putTwoDigits(at + 3, minute);
+  at[5] = ':';
+  putTwoDigits(at + 6, second);
+}
+
+void putDateText(char* at, const CalendarDate& date) {
+  putTwoDigits(at, date.month);
+  at[2] = '-';
+  putTwoDigits(at + 3, date.day);
+  at[5] = '-';
+  putTwoDigits(at + 6, date.year / 100);
+  putTwoDigits(at + 8, date.year % 100);
+}
+
+std::string timeText(const TimeOfDay& time) {
+  std::string text(8, ' ');
+  putTimeText(text.data(), time);
   return text;
 }
 
 std::string dateText(const CalendarDate& date) {
-  std::string text;
-  appendTwoDigits(text, date.month);
-  text += '-';
-  appendTwoDigits(text, date.day);
-  text += '-';
-  const int year = date.year;
-  appendTwoDigits(text, year / 100);
-  appendTwoDigits(text, year % 100);
+  std::string text(10, ' ');
+  putDateText(text.data(), date);
   return text;
 }
 
-void ArticleFooter::write() {
-  const std::string time = timeText(clock_.timeOfDay());
-  const std::string date = dateText(clock_.date());
+ArticleFooter::ArticleFooter(const Palette& palette, TextOutput& output, const Clock& clock)
+    : output_(output), clock_(clock) {
+  const std::string& brightCyan = palette.brightOf(Colour::kCyan);
+  const std::string& brightBlue = palette.brightOf(Colour::kBlue);
+  const std::string& brightWhite = palette.brightOf(Colour::kWhite);
+  const std::string& brightMagenta = palette.brightOf(Colour::kMagenta);
+  const std::string& normalBlue = palette.normalOf(Colour::kBlue);
+  const std::string& normalCyan = palette.normalOf(Colour::kCyan);
+  const std::string& normalMagenta = palette.normalOf(Colour::kMagenta);
 
-  const std::string& brightCyan = palette_.brightOf(Colour::kCyan);
-  const std::string& brightBlue = palette_.brightOf(Colour::kBlue);
-  const std::string& brightWhite = palette_.brightOf(Colour::kWhite);
-  const std::string& brightMagenta = palette_.brightOf(Colour::kMagenta);
-  const std::string& normalBlue = palette_.normalOf(Colour::kBlue);
-  const std::string& normalCyan = palette_.normalOf(Colour::kCyan);
-  const std::string& normalMagenta = palette_.normalOf(Colour::kMagenta);
-
-  auto piece = [this](const std::string& escape, std::string_view text) {
-    output_.write(escape);
-    output_.write(text);
+  auto piece = [](std::string& line, const std::string& escape, std::string_view text) {
+    line += escape;
+    line += text;
   };
 
   // The rule: 80 visible columns, symmetric at its ends, no reset.
-  piece(brightCyan, std::string(1, kDoubleRule));
-  piece(brightBlue, std::string(1, kDoubleRule));
-  piece(normalBlue, std::string(3, kDoubleRule));
-  piece(brightCyan, std::string(1, kSquare));
-  piece(brightWhite, time);
-  piece(brightCyan, std::string(1, kSquare));
-  piece(normalBlue, std::string(46, kDoubleRule));
-  piece(brightCyan, std::string(1, kSquare));
-  piece(brightWhite, date);
-  piece(brightCyan, std::string(1, kSquare));
-  piece(normalBlue, std::string(5, kDoubleRule));
-  piece(brightBlue, std::string(1, kDoubleRule));
-  output_.write(brightCyan);
-  output_.writeLine(std::string(1, kDoubleRule));
+  piece(rule_, brightCyan, std::string(1, kDoubleRule));
+  piece(rule_, brightBlue, std::string(1, kDoubleRule));
+  piece(rule_, normalBlue, std::string(3, kDoubleRule));
+  piece(rule_, brightCyan, std::string(1, kSquare));
+  rule_ += brightWhite;
+  timeAt_ = rule_.size();
+  rule_ += "HH:MM:SS";
+  piece(rule_, brightCyan, std::string(1, kSquare));
+  piece(rule_, normalBlue, std::string(46, kDoubleRule));
+  piece(rule_, brightCyan, std::string(1, kSquare));
+  rule_ += brightWhite;
+  dateAt_ = rule_.size();
+  rule_ += "MM-DD-YYYY";
+  piece(rule_, brightCyan, std::string(1, kSquare));
+  piece(rule_, normalBlue, std::string(5, kDoubleRule));
+  piece(rule_, brightBlue, std::string(1, kDoubleRule));
+  piece(rule_, brightCyan, std::string(1, kDoubleRule));
 
   // The prompt: - PreSS <-' To Continue -, then the pause code.
-  piece(normalCyan, "                        - P");
-  piece(brightCyan, "r");
-  piece(normalCyan, "e");
-  piece(brightCyan, "S");
-  output_.write("S ");
-  piece(normalMagenta, "\x11");
-  piece(brightMagenta, "\xC4\xD9");
-  piece(brightCyan, " T");
-  piece(normalCyan, "o");
-  output_.write(" Co");
-  piece(brightCyan, "ntin");
-  piece(normalCyan, "ue -");
-  output_.writeLine("\x01");
+  piece(prompt_, normalCyan, "                        - P");
+  piece(prompt_, brightCyan, "r");
+  piece(prompt_, normalCyan, "e");
+  piece(prompt_, brightCyan, "S");
+  prompt_ += "S ";
+  piece(prompt_, normalMagenta, "\x11");
+  piece(prompt_, brightMagenta, "\xC4\xD9");
+  piece(prompt_, brightCyan, " T");
+  piece(prompt_, normalCyan, "o");
+  prompt_ += " Co";
+  piece(prompt_, brightCyan, "ntin");
+  piece(prompt_, normalCyan, "ue -");
+  prompt_ += '\x01';
+}
+
+void ArticleFooter::write() {
+  const TimeOfDay time = clock_.timeOfDay();
+  const CalendarDate date = clock_.date();
+  putTimeText(rule_.data() + timeAt_, time);
+  putDateText(rule_.data() + dateAt_, date);
+  // Each line is far shorter than a block, so writing it whole goes to the
+  // file in the same blocks as writing it piece by piece.
+  output_.writeLine(rule_);
+  output_.writeLine(prompt_);
 }
 
 }  // namespace quorlin

@@ -20,8 +20,7 @@ std::string articleNumberText(std::uint64_t count);
 class ArticleHeader {
  public:
   ArticleHeader(CompileState& state, const Palette& palette, TextOutput& output,
-                ArticleFooter& footer)
-      : state_(state), palette_(palette), output_(output), footer_(footer) {}
+                ArticleFooter& footer);
 
   // Opens an article for `line`, whose "SUBJECT[" begins at the scan
   // position of the state (counted from 1). Raises "Overflow" when the
@@ -32,9 +31,14 @@ class ArticleHeader {
 
  private:
   CompileState& state_;
-  const Palette& palette_;
   TextOutput& output_;
   ArticleFooter& footer_;
+  // The fixed pieces of the opening lines, put together once.
+  std::string subjectWord_;    // bright cyan, "Subjec"
+  std::string subjectBefore_;  // "t:", normal cyan, "[", bright magenta
+  std::string subjectAfter_;   // normal cyan, "]", the reset
+  std::string articleBefore_;  // bright cyan, "Article:", normal cyan, "[", bright magenta
+  std::string articleAfter_;   // normal cyan, " ]"
 };
 
 }  // namespace quorlin

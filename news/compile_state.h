@@ -2,7 +2,6 @@
 // line scanner, the article header and the article footer.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -14,10 +13,10 @@
 namespace quorlin {
 
 struct CompileState {
-  // Room for the longest body line; never reallocated.
-  static constexpr std::size_t kBodyCapacity = kMaxText;
-
-  std::array<char, kBodyCapacity> body{};  // the body line being built: 20 spaces, then the text
+  // The body line being built: 20 spaces, then the text. It is built
+  // where it will be written, in the room of the News.Ans channel, so it
+  // lives until the next call on that channel.
+  char* body = nullptr;
   std::size_t bodyLength = 0;              // bytes of `body` in use
   std::size_t bodyEscapeBytes = 0;         // of `bodyLength`, the colour escapes', which take no column
   std::size_t scanPosition = 0;            // position in the current line, counted from 1
@@ -25,7 +24,7 @@ struct CompileState {
   std::uint64_t articleCount = 0;          // raised by each subject tag
   TextCensus census;                       // what the run saw that deserves a warning
 
-  std::string_view bodyLine() const { return {body.data(), bodyLength}; }
+  std::string_view bodyLine() const { return {body, bodyLength}; }
   std::size_t bodyColumns() const { return bodyLength - bodyEscapeBytes; }
 };
 

@@ -5,16 +5,21 @@
 //                    a tag with another code simply vanishes
 //   DATE[text]       removed; its text becomes the date text of the state
 //   SUBJECT[text]    the line opens an article instead of being written
-// The scan walks the line once, trying at each position the colour tag,
-// then the date tag, then the subject tag, then copying one character; that
-// fixed order decides which tag directly after another is recognised.
+// The scan reads as if it walked the line one position at a time, trying
+// at each the colour tag, then the date tag, then the subject tag, then
+// copying one character; that fixed order decides which tag directly after
+// another is recognised. It stops only where a tag word ends in its "[";
+// the bytes between are copied in runs.
 #pragma once
 
+#include <cstring>
 #include <string_view>
 
 #include "news/article_header.h"
 #include "news/compile_state.h"
 #include "news/palette.h"
+#include "news/text_limits.h"
+#include "textio/line_bytes.h"
 #include "textio/text_output.h"
 
 namespace quorlin {
@@ -24,8 +29,7 @@ class LineScanner {
   static constexpr std::size_t kIndent = 20;
 
   LineScanner(CompileState& state, const Palette& palette, TextOutput& output,
-              ArticleHeader& header)
-      : state_(state), palette_(palette), output_(output), header_(header) {}
+              ArticleHeader& header);
 
   // Writes the body line of `line`, or hands the line to the article header
   // at its subject tag. Raises "Overflow" for a date tag without "]" (the
@@ -33,11 +37,92 @@ class LineScanner {
   // would grow beyond 32767 bytes.
   void scan(std::string_view line);
 
+  // The same for a line whose "[" bytes are noted in `brackets` already, as
+  // the reading of News.TXT notes them while it finds the line's end.
+  // Inline for a line without "[", which holds no tag and is copied whole:
+  // most lines of the news are such.
+  void scan(std::string_view line, const ByteMarks& brackets) {
+    const std::size_t n = line.size();
+    if (brackets.count != 0 || n > kMaxText - kIndent) {
+      scanTagged(line, brackets);
+      return;
+    }
+    char* const body = output_.room(kIndent + n + 2);
+    std::memcpy(body, "                        ", kIndent);
+    copyLine(body + kIndent, line.data(), n);
+    state_.scanPosition = n + 1;
+    state_.body = body;
+    state_.bodyLength = kIndent + n;
+    state_.bodyEscapeBytes = 0;
+    output_.commitLine(kIndent + n);
+  }
+
+  // The same as copyRun, its tests in the order that suits whole lines,
+  // most of them longer than the runs between tags.
+  static void copyLine(char* to, const char* from, std::size_t size) {
+    if (size <= 32) {
+      if (size <= 16) {
+        copyRun(to, from, size);
+        return;
+      }
+      std::memcpy(to, from, 16);
+    } else if (size <= 256) {
+      for (std::size_t k = 0; k + 16 < size; k += 16) std::memcpy(to + k, from + k, 16);
+    } else {
+      std::memcpy(to, from, size);
+      return;
+    }
+    std::memcpy(to + size - 16, from + size - 16, 16);
+  }
+
+  // Copies the `size` bytes at `from` to `to` in a few fixed-size moves, the
+  // last of them ending at the last byte: the runs between tags are most
+  // often short.
+  static void copyRun(char* to, const char* from, std::size_t size) {
+    if (size <= 16) {
+      if (size >= 8) {
+        std::memcpy(to, from, 8);
+        std::memcpy(to + size - 8, from + size - 8, 8);
+      } else if (size >= 4) {
+        std::memcpy(to, from, 4);
+        std::memcpy(to + size - 4, from + size - 4, 4);
+      } else if (size > 0) {
+        to[0] = from[0];
+        to[size / 2] = from[size / 2];
+        to[size - 1] = from[size - 1];
+      }
+      return;
+    }
+    if (size <= 32) {
+      std::memcpy(to, from, 16);
+    } else if (size <= 256) {
+      for (std::size_t k = 0; k + 16 < size; k += 16) std::memcpy(to + k, from + k, 16);
+    } else {
+      std::memcpy(to, from, size);
+      return;
+    }
+    std::memcpy(to + size - 16, from + size - 16, 16);
+  }
+
  private:
+  // A line with a "[", or too long to be copied whole.
+  void scanTagged(std::string_view line, const ByteMarks& brackets);
+  // Its tags, in order. Unless `kNearLimit`, the line is short enough that
+  // no position and no body line can pass the longest text, and nothing is
+  // checked against it.
+  template <bool kNearLimit>
+  void scanTags(std::string_view line, const ByteMarks& brackets);
+
   CompileState& state_;
-  const Palette& palette_;
   TextOutput& output_;
   ArticleHeader& header_;
+  // The palette entry of each of the 16 codes, by code number.
+  const std::string* escapes_[16];
+  // The same as bytes, for the common escape of at most 8 bytes (the rest
+  // of each entry zero).
+  std::size_t escapeSizes_[16];
+  char escapeBytes_[16][8] = {};
+  bool escapesFit_ = true;  // every entry is at most 8 bytes
 };
 
 }  // namespace quorlin

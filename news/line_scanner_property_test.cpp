@@ -1,5 +1,6 @@
 // The fast scanner against the step-by-step reading of its rules, on many
-// random lines dense with tags, tag fragments and the bytes that begin them.
+// random lines dense with tags, tag fragments and the bytes that begin them,
+// with the brackets of each line found by either search.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include "tests/news_fixture.h"
 #include "tests/reference_scanner.h"
 #include "textio/fatal_error.h"
+#include "textio/line_bytes.h"
 
 namespace quorlin {
 namespace {
@@ -36,14 +38,31 @@ std::string randomLine(std::mt19937& random, std::size_t fragments) {
   return line;
 }
 
+// The brackets of `line` as the reading of News.TXT finds them where SSE2
+// is built in; the search other processors run must find the same ones, so
+// the scan below holds for both.
+const ByteMarks& bracketsOf(const std::string& line) {
+  static ByteMarks fast;
+  static ByteMarks portable;
+  fast.byte = portable.byte = '[';
+  const auto* bytes = reinterpret_cast<const unsigned char*>(line.data());
+  markBytes(bytes, line.size(), fast, findLineByte);
+  markBytes(bytes, line.size(), portable, findLineBytePortable);
+  EXPECT_EQ(std::vector<std::uint16_t>(fast.at, fast.at + fast.count),
+            std::vector<std::uint16_t>(portable.at, portable.at + portable.count))
+      << testing::escaped(line);
+  return fast;
+}
+
 void expectSameAsReference(NewsCompile& compile, const std::string& line,
                            const std::string& dateBefore) {
   compile.restart();
   compile.state.dateText = dateBefore;
   const ReferenceScan expected = referenceScan(line, compile.palette, dateBefore);
+  const ByteMarks& brackets = bracketsOf(line);
   int error = 0;
   try {
-    compile.scanner.scan(line);
+    compile.scanner.scan(line, brackets);
   } catch (const FatalError& e) {
     error = e.number();
   }

@@ -5,55 +5,60 @@
 #include <random>
 #include <string>
 
+#include "textio/file_names.h"
+
 namespace quorlin {
 namespace {
 
-std::size_t byteByByte(const std::string& s, std::size_t i) {
-  auto folded = [&](std::size_t k) { return static_cast<char>(s[k] | 0x20); };
-  for (; i + 1 < s.size(); ++i) {
-    const char a = folded(i);
-    const char b = folded(i + 1);
-    if ((a == 'c' && b == 'o') || (a == 'd' && b == 'a') || (a == 's' && b == 'u')) return i;
+// The tag word ending at `bracket`, read plainly: each word compared letter
+// by letter after folding a-z to A-Z.
+constexpr std::size_t kNoTag = static_cast<std::size_t>(-1);
+
+std::size_t plainly(const std::string& s, std::size_t bracket) {
+  for (const std::string word : {"COLOUR", "DATE", "SUBJECT"}) {
+    if (bracket < word.size()) continue;
+    const std::size_t from = bracket - word.size();
+    bool same = true;
+    for (std::size_t k = 0; k < word.size(); ++k) same = same && foldCase(s[from + k]) == word[k];
+    if (same) return from;
   }
-  return s.size();
+  return kNoTag;
 }
 
-TEST(NextTagStart, FindsEveryPairThatMayBeginATag) {
+std::size_t startOf(const std::string& s, std::size_t bracket) {
+  const TagStart found = tagWordBefore(s.data(), bracket);
+  return found.word == TagWord::kNone ? kNoTag : found.index;
+}
+
+TEST(TagWordBefore, TellsWhichTagWordEndsInTheBracket) {
   const struct {
     std::string text;
-    std::size_t from;
     std::size_t expected;
   } cases[] = {
-      {"", 0, 0},
-      {"c", 0, 1},
-      {"co", 0, 0},
-      {"plain text with no pair at all, none", 0, 36},
-      {"0123456789abcdefghijklmnopqrstuvwxyzCOLOUR[", 0, 36},
-      {"xxxxxxxxxxxxxxxxxxxxxxDa", 0, 22},
-      {"xxxxxxxxxxxxxxxsU", 0, 15},
-      {"cOcO", 1, 2},
-      {"\xC3\xCF\xE3\xEF C\xCF", 0, 7},  // folding never reaches bytes from 128 up
-      {"Co and da and su", 1, 7},
+      {"COLOUR[", 0},   {"xcolour[", 1},   {"CoLoUr[", 0},  {"COLOR[", kNoTag}, {"OLOUR[", kNoTag},
+      {"DATE[", 0},     {"  date[", 2},    {"ATE[", kNoTag}, {"SUBJECT[", 0},   {"UBJECT[", kNoTag},
+      {"xSuBjEcT[", 1}, {"[", kNoTag},     {"DAT[", kNoTag}, {"D\xC1TE[", kNoTag},
+      {"COLOU\xD2[", kNoTag},              // 0xD2 is no R, whatever bit 5 says
+      {"SUBJEC\xF4[", kNoTag},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(nextTagStart(c.text.data(), c.text.size(), c.from), c.expected) << c.text;
-    EXPECT_EQ(nextTagStartPortable(c.text.data(), c.text.size(), c.from), c.expected) << c.text;
+    EXPECT_EQ(startOf(c.text, c.text.size() - 1), c.expected) << c.text;
+    // The same with other bytes before it.
+    EXPECT_EQ(startOf("0123456789" + c.text, c.text.size() + 9), c.expected == kNoTag ? kNoTag : c.expected + 10)
+        << c.text;
   }
 }
 
-TEST(NextTagStart, AgreesWithAByteByByteSearchOnRandomText) {
-  const char alphabet[] = "cCoOdDaAsSuUxX #\x83\xA3\xE3\xEF\x43";
+TEST(TagWordBefore, AgreesWithAPlainReadingOnRandomText) {
+  const std::string letters = "COLURDATESUBJcoluredatesubj[\xC3\xCF\xE3\xEF\xD2\xF2@`";
   std::mt19937 random(1995);
-  std::uniform_int_distribution<std::size_t> pick(0, sizeof alphabet - 2);
-  std::uniform_int_distribution<std::size_t> length(0, 80);
-  for (int k = 0; k < 20000; ++k) {
+  std::uniform_int_distribution<std::size_t> pick(0, letters.size() - 1);
+  for (int k = 0; k < 50000; ++k) {
     std::string text;
-    const std::size_t size = length(random);
-    for (std::size_t b = 0; b < size; ++b) text += k % 3 ? alphabet[pick(random)] : "xyz#"[b % 4];
-    const std::size_t from = size ? random() % size : 0;
-    const std::size_t expected = byteByByte(text, from);
-    ASSERT_EQ(nextTagStart(text.data(), text.size(), from), expected) << text << " from " << from;
-    ASSERT_EQ(nextTagStartPortable(text.data(), text.size(), from), expected) << text << " from " << from;
+    const std::size_t size = 1 + random() % 14;
+    for (std::size_t b = 0; b + 1 < size; ++b) text += letters[pick(random)];
+    text += '[';
+    ASSERT_EQ(startOf(text, text.size() - 1), plainly(text, text.size() - 1)) << text;
   }
 }
 

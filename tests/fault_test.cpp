@@ -383,7 +383,9 @@ TEST_F(Fault, AGibibyteOfNewsCompilesInFlatMemory) {
     for (int k = 0; k < 1024; ++k) ASSERT_EQ(std::fwrite(chunk.data(), 1, chunk.size(), out), chunk.size());
     std::fclose(out);
   }
-  const RunResult result = run();
+  RunOptions measured;
+  measured.ownMemory = true;
+  const RunResult result = run(measured);
   EXPECT_EQ(result.exitStatus, 0);
   struct stat info {};
   ASSERT_EQ(stat(dir.pathOf("NEWS.ANS").c_str(), &info), 0);
@@ -394,6 +396,7 @@ TEST_F(Fault, AGibibyteOfNewsCompilesInFlatMemory) {
   std::fclose(in);
   EXPECT_TRUE(sameBytes(first, chunkOut));
   // Not a speed figure: a guard against memory that grows with the input.
+  EXPECT_GT(result.maxRssKiB, 0) << "no figure from /usr/bin/time (package time)";
   EXPECT_LT(result.maxRssKiB, 32 * 1024) << "peak RSS " << result.maxRssKiB << " KiB";
   std::remove(dir.pathOf("News.TXT").c_str());
   std::remove(dir.pathOf("NEWS.ANS").c_str());

@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <sstream>
 
 #include "tests/scratch_dir.h"
@@ -130,7 +131,12 @@ RunResult runQuorlin(const RunOptions& options) {
   for (std::string& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
 
+  const std::string memoryFile = "/tmp/quorlin-peak-memory-" + std::to_string(getpid());
   std::vector<char*> argv;
+  if (options.ownMemory) {
+    for (const char* word : {"/usr/bin/time", "-f", "%M", "-o"}) argv.push_back(const_cast<char*>(word));
+    argv.push_back(const_cast<char*>(memoryFile.c_str()));
+  }
   for (std::string& word : command) argv.push_back(word.data());
   argv.push_back(nullptr);
 
@@ -166,6 +172,16 @@ RunResult runQuorlin(const RunOptions& options) {
   rusage usage{};
   wait4(child, &status, 0, &usage);
   result.maxRssKiB = usage.ru_maxrss;
+  if (options.ownMemory) {
+    // The last line is the figure (a line about a failing status may
+    // come before it).
+    std::ifstream figures(memoryFile);
+    result.maxRssKiB = -1;
+    for (std::string line; std::getline(figures, line);) {
+      if (!line.empty() && line.find_first_not_of("0123456789") == std::string::npos) result.maxRssKiB = std::stol(line);
+    }
+    std::remove(memoryFile.c_str());
+  }
   if (WIFEXITED(status)) result.exitStatus = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) result.termSignal = WTERMSIG(status);
   if (ownPrefix) {

@@ -21,6 +21,11 @@ struct RunOptions {
   bool directoryDeleted = false;            // the empty directory is removed once entered
   std::vector<int> closedDescriptors;       // of 0, 1 and 2: closed when the run starts
   std::vector<std::string> arguments;       // after the program name
+  // The peak memory taken by /usr/bin/time, which starts the tool as a
+  // small process of its own: a child forked from the test counts the
+  // test's own resident pages in its peak, and under a sanitizer those
+  // are most of it.
+  bool ownMemory = false;
 };
 
 struct RunResult {

@@ -55,8 +55,16 @@ ErrorNumber closeFile(HostFile& file);
 // What an open file is: a regular file holds contents that can be cut; a
 // directory holds no text; anything else (a device, a pipe) is a stream
 // that is read or written as it is.
+// With `identity`, also which file of the host it is: two open files with
+// equal identities are one and the same, whatever names or links led to
+// each, and an open file keeps its identity.
 enum class FileKind { kRegular, kDirectory, kOther };
-ErrorNumber kindOf(HostFile file, FileKind& kind);
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t node = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+ErrorNumber kindOf(HostFile file, FileKind& kind, FileIdentity* identity = nullptr);
 
 // True when `a` and `b` are one and the same file of the host, whatever
 // names or links led to each. False when either cannot be examined.

@@ -129,9 +129,12 @@ ErrorNumber closeFile(HostFile& file) {
   return kNoError;
 }
 
-ErrorNumber kindOf(HostFile file, FileKind& kind) {
+ErrorNumber kindOf(HostFile file, FileKind& kind, FileIdentity* identity) {
   struct stat info {};
   if (::fstat(descriptor(file), &info) < 0) return failure(errno, FileOperation::kRead);
+  if (identity != nullptr) {
+    *identity = {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+  }
   kind = S_ISREG(info.st_mode)   ? FileKind::kRegular
          : S_ISDIR(info.st_mode) ? FileKind::kDirectory
                                  : FileKind::kOther;

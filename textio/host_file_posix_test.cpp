@@ -53,13 +53,21 @@ TEST(FileIdentity, OneFileWhateverNameOrLinkLedThere) {
   ASSERT_EQ(::link("first", "hard"), 0);
   ASSERT_EQ(::symlink("first", "soft"), 0);
   Opened first("first");
+  auto identityOf = [](HostFile file) {
+    FileKind kind = FileKind::kOther;
+    FileIdentity identity;
+    EXPECT_EQ(kindOf(file, kind, &identity), kNoError);
+    return identity;
+  };
   for (const char* name : {"first", "hard", "soft", "SOFT"}) {
     Opened again(name);
     EXPECT_TRUE(sameFile(first.file, again.file)) << name;
+    EXPECT_EQ(identityOf(first.file), identityOf(again.file)) << name;
     EXPECT_TRUE(namesFile(name, first.file)) << name;
   }
   Opened other("other");
   EXPECT_FALSE(sameFile(first.file, other.file));
+  EXPECT_FALSE(identityOf(first.file) == identityOf(other.file));
   EXPECT_FALSE(namesFile("other", first.file));
   EXPECT_FALSE(namesFile("missing", first.file));
 }

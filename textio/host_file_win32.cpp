@@ -118,16 +118,23 @@ ErrorNumber closeFile(HostFile& file) {
   return CloseHandle(handle) ? kNoError : lastError(FileOperation::kWrite);
 }
 
-ErrorNumber kindOf(HostFile file, FileKind& kind) {
+ErrorNumber kindOf(HostFile file, FileKind& kind, FileIdentity* identity) {
   const DWORD type = GetFileType(handleOf(file));
   if (type == FILE_TYPE_UNKNOWN && GetLastError() != NO_ERROR) return lastError(FileOperation::kRead);
   if (type != FILE_TYPE_DISK) {
     kind = FileKind::kOther;  // the console, a pipe, NUL or another device
+    // A device has no file index: each open handle counts as a file of
+    // its own, so no two ever compare as one.
+    if (identity != nullptr) *identity = {~std::uint64_t{0}, static_cast<std::uint64_t>(file.handle)};
     return kNoError;
   }
   BY_HANDLE_FILE_INFORMATION info{};
   if (!GetFileInformationByHandle(handleOf(file), &info)) return lastError(FileOperation::kRead);
   kind = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? FileKind::kDirectory : FileKind::kRegular;
+  if (identity != nullptr) {
+    *identity = {info.dwVolumeSerialNumber,
+                 (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+  }
   return kNoError;
 }
 

@@ -1,16 +1,114 @@
 // Finding the bytes that end or shape a line, many bytes at a time.
+//
+// One pass over the bytes of a line finds where it ends and, on the way,
+// notes where a chosen byte stands in it (the news scanner's "["), so
+// nothing has to pass over the line a second time to find its tags.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace quorlin {
 
-// The offset from `from` of the first CR, LF, NUL or Ctrl-Z before `end`;
-// end - from when there is none.
-std::size_t nextLineByte(const unsigned char* from, const unsigned char* end);
+// The offsets at which one byte value stands in a line, in order.
+struct ByteMarks {
+  // More than the longest line, so every byte of one can be noted.
+  static constexpr std::size_t kCapacity = 32768;
 
-// The same, eight bytes at a time in plain integers: what machines without
-// SSE2 or 64-bit NEON run (armhf, for one), kept testable everywhere.
-std::size_t nextLineBytePortable(const unsigned char* from, const unsigned char* end);
+  unsigned char byte = '[';  // the byte looked for: 32 or more
+  std::size_t count = 0;
+  std::uint16_t at[kCapacity];  // not cleared: only the first `count` are used
+};
+
+// Eight bytes at a time in plain integers: what machines without SSE2 run,
+// and the SSE2 search on fewer than 16 bytes; kept testable everywhere.
+// Does what findLineByte below does.
+const unsigned char* findLineBytePortable(const unsigned char* from, const unsigned char* end,
+                                          ByteMarks* marks = nullptr,
+                                          const unsigned char* base = nullptr);
+
+inline bool isLineByte(unsigned char b) { return b == 13 || b == 10 || b == 0 || b == 26; }
+
+// The first CR, LF, NUL or Ctrl-Z from `from` on, or `end` when there is
+// none before it. With `marks`, every byte equal to marks->byte met on the
+// way is noted as its offset from `base` (which lies at most
+// ByteMarks::kCapacity - 1 bytes before `end`). Reads no byte outside
+// [from, end). Inline: it runs once or twice for every line.
+inline const unsigned char* findLineByte(const unsigned char* from, const unsigned char* end,
+                                         ByteMarks* marks = nullptr,
+                                         const unsigned char* base = nullptr) {
+#if defined(__SSE2__)
+  if (end - from < 16) return findLineBytePortable(from, end, marks, base);
+  // One unsigned comparison flags the control bytes, one more the marked
+  // byte (without marks, NUL: flagged already); each one flagged is looked
+  // at.
+  const unsigned char byte = marks != nullptr ? marks->byte : 0;
+  const __m128i top = _mm_set1_epi8(31);
+  const __m128i mark = _mm_set1_epi8(static_cast<char>(byte));
+  std::uint16_t* at = marks != nullptr ? marks->at + marks->count : nullptr;
+  auto flagged = [&](const unsigned char* load) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(load));
+    return static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_or_si128(_mm_cmpeq_epi8(_mm_max_epu8(bytes, top), top), _mm_cmpeq_epi8(bytes, mark))));
+  };
+  // The first line byte flagged in `mask` (bits for the bytes from `p`), the
+  // marks before it noted; nullptr when there is none.
+  auto settle = [&](const unsigned char* p, unsigned mask) -> const unsigned char* {
+    do {
+      const unsigned k = static_cast<unsigned>(__builtin_ctz(mask));
+      const unsigned char b = p[k];
+      if (b == byte && at != nullptr) {
+        *at++ = static_cast<std::uint16_t>(p + k - base);
+      } else if (isLineByte(b)) {
+        return p + k;
+      }
+      mask &= mask - 1;
+    } while (mask != 0);
+    return nullptr;
+  };
+  const unsigned char* p = from;
+  const unsigned char* found = end;
+  // 32 bytes a step, as one mask of two halves: the loop's own work is paid
+  // once for both.
+  for (; end - p >= 32; p += 32) {
+    if (const unsigned mask = flagged(p) | flagged(p + 16) << 16) {
+      if (const unsigned char* stop = settle(p, mask)) {
+        found = stop;
+        goto done;
+      }
+    }
+  }
+  if (end - p >= 16) {
+    if (const unsigned mask = flagged(p)) {
+      if (const unsigned char* stop = settle(p, mask)) {
+        found = stop;
+        goto done;
+      }
+    }
+    p += 16;
+  }
+  if (p != end) {
+    // The last 16 bytes, less those seen already.
+    if (const unsigned mask = flagged(end - 16) >> (16 - (end - p))) {
+      if (const unsigned char* stop = settle(p, mask)) found = stop;
+    }
+  }
+done:
+  if (marks != nullptr) marks->count = static_cast<std::size_t>(at - marks->at);
+  return found;
+#else
+  return findLineBytePortable(from, end, marks, base);
+#endif
+}
+
+// Notes in `marks` every marks->byte of the `size` bytes at `text`,
+// whatever bytes lie between them, searching with `find`.
+using LineByteSearch = decltype(&findLineByte);
+void markBytes(const unsigned char* text, std::size_t size, ByteMarks& marks,
+               LineByteSearch find = findLineByte);
 
 }  // namespace quorlin

@@ -4,34 +4,98 @@
 
 #include <random>
 #include <string>
+#include <vector>
 
 namespace quorlin {
 namespace {
 
-std::size_t byteByByte(const std::string& s) {
-  for (std::size_t k = 0; k < s.size(); ++k) {
+struct Found {
+  std::size_t end;                  // offset of the first line byte, or the size
+  std::vector<std::size_t> marks;   // offsets of the marked byte before it
+  bool operator==(const Found&) const = default;
+};
+
+// The rule read plainly: one byte at a time.
+Found byteByByte(const std::string& s, std::size_t from, char mark) {
+  Found found{s.size(), {}};
+  for (std::size_t k = from; k < s.size(); ++k) {
     const unsigned char b = static_cast<unsigned char>(s[k]);
-    if (b == 13 || b == 10 || b == 0 || b == 26) return k;
+    if (b == 13 || b == 10 || b == 0 || b == 26) {
+      found.end = k;
+      break;
+    }
+    if (s[k] == mark) found.marks.push_back(k);
   }
-  return s.size();
+  return found;
 }
 
-TEST(NextLineByte, AgreesWithAByteByByteSearch) {
-  const char alphabet[] = {'a', ' ', '\t', '\x1b', '\f', '\x1f', '\x80', '\xFF', '\r', '\n', '\0', '\x1A'};
+using Search = decltype(&findLineBytePortable);
+
+Found search(Search find, const std::string& s, std::size_t from, unsigned char mark) {
+  // A copy of exactly the text's size, so a read outside it is seen by the
+  // sanitizer build.
+  std::vector<unsigned char> bytes(s.begin(), s.end());
+  const unsigned char* const base = bytes.data();
+  ByteMarks marks;
+  marks.byte = mark;
+  marks.count = 0;
+  const unsigned char* end = find(base + from, base + bytes.size(), &marks, base);
+  Found found{static_cast<std::size_t>(end - base), {}};
+  for (std::size_t k = 0; k < marks.count; ++k) found.marks.push_back(marks.at[k]);
+  // Without marks the end is the same.
+  EXPECT_EQ(find(base + from, base + bytes.size(), nullptr, nullptr), end);
+  return found;
+}
+
+const struct {
+  const char* name;
+  Search find;
+} kSearches[] = {{"SSE2 where built", findLineByte}, {"portable", findLineBytePortable}};
+
+// Ordinary text with the bytes that matter anywhere in it, among them the
+// ones the two comparisons of the fast search border on: 31, 32, 0x9B, 0xDB.
+TEST(FindLineByte, AgreesWithAByteByByteSearch) {
+  const char rare[] = {'\r', '\n', '\0', '\x1A', '[', '[', '[', '\t', '\x1b', '\x1f', ' ',
+                       '\x80', '\xFF', '\x9B', '\xDB', ']', '{', 'Z'};
   std::mt19937 random(26);
-  std::uniform_int_distribution<std::size_t> pick(0, sizeof alphabet - 1);
-  std::uniform_int_distribution<std::size_t> length(0, 70);
-  for (int k = 0; k < 20000; ++k) {
+  std::uniform_int_distribution<std::size_t> pick(0, sizeof rare - 1);
+  std::uniform_int_distribution<std::size_t> length(0, 100);
+  std::uniform_int_distribution<int> odds(0, 99);
+  for (int k = 0; k < 30000; ++k) {
+    const int density = k % 4 == 0 ? 50 : k % 4 == 1 ? 10 : 2;
     std::string text;
     const std::size_t size = length(random);
-    for (std::size_t b = 0; b < size; ++b) {
-      // Mostly ordinary bytes, so the found byte lies anywhere in a block.
-      text += pick(random) < 3 ? alphabet[pick(random)] : 'q';
+    for (std::size_t b = 0; b < size; ++b) text += odds(random) < density ? rare[pick(random)] : 'q';
+    const std::size_t from = size == 0 ? 0 : random() % (size + 1);
+    const Found expected = byteByByte(text, from, '[');
+    for (const auto& s : kSearches) {
+      ASSERT_EQ(search(s.find, text, from, '['), expected) << s.name << " case " << k;
     }
-    const auto* from = reinterpret_cast<const unsigned char*>(text.data());
-    const std::size_t expected = byteByByte(text);
-    ASSERT_EQ(nextLineByte(from, from + text.size()), expected) << k;
-    ASSERT_EQ(nextLineBytePortable(from, from + text.size()), expected) << k;
+  }
+}
+
+TEST(FindLineByte, FindsEveryMarkOfALongRun) {
+  // Marks in every one of 16 positions of a piece, and the end in the last
+  // piece shorter than 16 bytes.
+  for (std::size_t size = 0; size < 70; ++size) {
+    const std::string text = std::string(size, '[') + "\r";
+    const Found expected = byteByByte(text, 0, '[');
+    for (const auto& s : kSearches) ASSERT_EQ(search(s.find, text, 0, '['), expected) << s.name << size;
+  }
+}
+
+TEST(MarkBytes, NotesEveryMarkWhateverLiesBetween) {
+  const std::string text = std::string("[a\r[\n\0[", 7) + std::string(40, 'x') + "\x1A[";
+  std::vector<std::size_t> expected;
+  for (std::size_t k = 0; k < text.size(); ++k) {
+    if (text[k] == '[') expected.push_back(k);
+  }
+  for (const auto& s : kSearches) {
+    ByteMarks marks;
+    marks.byte = '[';
+    markBytes(reinterpret_cast<const unsigned char*>(text.data()), text.size(), marks, s.find);
+    std::vector<std::size_t> found(marks.at, marks.at + marks.count);
+    EXPECT_EQ(found, expected) << s.name;
   }
 }
 

@@ -1,5 +1,7 @@
 #include "textio/text_input.h"
 
+#include <cstring>
+
 #include "textio/error_messages.h"
 #include "textio/fatal_error.h"
 #include "textio/host_file.h"
@@ -10,8 +12,6 @@ namespace quorlin {
 namespace {
 
 constexpr unsigned char kNul = 0;
-constexpr unsigned char kLf = 10;
-constexpr unsigned char kCr = 13;
 
 }  // namespace
 
@@ -30,14 +30,17 @@ void TextInput::openChecked(std::string_view name, const TextOutput* output) {
   }
   // A host may open a directory for reading; it holds no text, and fails
   // here as the directory of that name it is.
+  // One look at the file tells both; the output's identity was taken when
+  // it was opened (Head.Ans is opened for every article).
   FileKind kind = FileKind::kRegular;
-  ErrorNumber refused = kindOf(opened, kind);
+  FileIdentity identity;
+  ErrorNumber refused = kindOf(opened, kind, &identity);
   std::string why = refused ? lastHostErrorText() : std::string();
   if (!refused && kind == FileKind::kDirectory) {
     refused = kPathFileAccessError;
     why = "it is a directory";
   }
-  if (!refused && output != nullptr && output->isOpen() && sameFile(opened, output->file())) {
+  if (!refused && output != nullptr && output->isOpen() && identity == output->identity()) {
     refused = kPathFileAccessError;
     why = "it is the file being written";
   }
@@ -54,24 +57,27 @@ void TextInput::openChecked(std::string_view name, const TextOutput* output) {
   encoding_ = Utf8Census();
 }
 
-void TextInput::refill() {
+void TextInput::readBlock() {
   std::size_t got = 0;
-  if (const ErrorNumber failed = readBlock(file_, block_.data(), block_.size(), got)) {
+  unsigned char* const block = buffer_.data() + count_;
+  if (const ErrorNumber failed = quorlin::readBlock(file_, block, kBlockSize, got)) {
     raise(failed, FailureDetail{name_, FailureDetail::Step::kRead, lastHostErrorText()});
   }
-  count_ = got;
-  next_ = 0;
+  count_ += got;
   if (got == 0) ended_ = true;
-  encoding_.note(block_.data(), got, block_.size());
+  encoding_.noteAnywhere(block, got);
 }
 
 int TextInput::peek() {
   if (ended_) return -1;
   if (next_ == count_) {
-    refill();
+    // Nothing read is still needed: the block goes to the front.
+    next_ = 0;
+    count_ = 0;
+    readBlock();
     if (ended_) return -1;
   }
-  const unsigned char byte = block_[next_];
+  const unsigned char byte = buffer_[next_];
   if (byte == kCtrlZ) {
     ended_ = true;
     return -1;
@@ -79,51 +85,86 @@ int TextInput::peek() {
   return byte;
 }
 
-std::string TextInput::readLine() {
-  std::string line;
-  return std::string(readLine(line));
+std::string TextInput::readLine() { return std::string(readLine(nullptr)); }
+
+// The line being read: its bytes are buffer_[start, kept), and the bytes
+// from `next` on are still to be looked at. Between them lie the NUL bytes
+// dropped, if any: then each run of bytes found is moved down to `kept`.
+struct TextInput::LineInBuffer {
+  std::size_t start;
+  std::size_t kept;
+  std::size_t next;
+};
+
+void TextInput::moveToFront(LineInBuffer& line) {
+  const std::size_t length = line.kept - line.start;
+  std::memmove(buffer_.data(), buffer_.data() + line.start, length);
+  std::memmove(buffer_.data() + length, buffer_.data() + line.next, count_ - line.next);
+  count_ = length + (count_ - line.next);
+  line = {0, length, length};
 }
 
-std::string_view TextInput::readLine(std::string& storage) {
-  if (atEnd()) fail(kInputPastEnd);
-  // Most lines lie whole in the block and end in CR LF or CR: they are
-  // handed out where they stand, provided the byte after the CR is in the
-  // block too, so looking at it refills nothing.
-  const std::size_t run = nextLineByte(block_.data() + next_, block_.data() + count_);
-  const std::size_t cr = next_ + run;
-  if (cr + 1 < count_ && block_[cr] == kCr) {
-    const std::string_view line(reinterpret_cast<const char*>(block_.data() + next_), run);
-    next_ = block_[cr + 1] == kLf ? cr + 2 : cr + 1;
-    sawCr_ = true;
-    return line;
+void TextInput::needText() {
+  if (peek() < 0) fail(kInputPastEnd);
+}
+
+void TextInput::failLong(std::size_t next, std::size_t stored, bool afterStoredLf) {
+  next_ = next;
+  fail(kIllegalFunctionCall, lengthOfLongLine(stored, afterStoredLf));
+}
+
+std::string_view TextInput::readRest(std::size_t start, std::size_t at, ByteMarks* marks) {
+  if (at - start > kMaxLine) failLong(at, at - start, false);
+  unsigned char* const bytes = buffer_.data();
+  // Most often the line only runs on into the next block: the block is read
+  // after it where there is room, and the search goes on from where it
+  // stopped.
+  while (at == count_ && count_ + kBlockSize <= kBufferSize) {
+    readBlock();
+    if (ended_) break;
+    const std::size_t most = start + kMaxLine + 1;
+    const unsigned char* const found =
+        findLineByte(bytes + at, bytes + (most < count_ ? most : count_), marks, bytes + start);
+    at = static_cast<std::size_t>(found - bytes);
+    if (at - start > kMaxLine) failLong(at, at - start, false);
+    if (at + 1 < count_ && *found == kCr) {
+      next_ = bytes[at + 1] == kLf ? at + 2 : at + 1;
+      sawCr_ = true;
+      return {reinterpret_cast<const char*>(bytes + start), at - start};
+    }
   }
-  gatherLine(storage);
-  return storage;
-}
-
-void TextInput::gatherLine(std::string& line) {
-  line.clear();
+  LineInBuffer line{start, at, at};
   bool afterStoredLf = false;
   bool endedByCr = false;
   for (;;) {
-    if (next_ == count_) {
-      refill();
+    if (line.next == count_) {
+      if (ended_) break;  // the end has been read already
+      if (count_ + kBlockSize > kBufferSize) moveToFront(line);
+      readBlock();
       if (ended_) break;
     }
-    if (const std::size_t run = nextLineByte(block_.data() + next_, block_.data() + count_)) {
-      if (line.size() + run > kMaxLine) fail(kIllegalFunctionCall, lengthOfLongLine(line.size(), afterStoredLf));
-      line.append(reinterpret_cast<const char*>(block_.data() + next_), run);
-      next_ += run;
+    // Look no further than the byte that makes the line too long.
+    const std::size_t most = line.next + (kMaxLine + 1 - (line.kept - line.start));
+    const std::size_t limit = most < count_ ? most : count_;
+    const unsigned char* const from = bytes + line.next;
+    const unsigned char* const found =
+        findLineByte(from, bytes + limit, marks, bytes + line.start + (line.next - line.kept));
+    if (found != from) {
+      const std::size_t run = static_cast<std::size_t>(found - from);
+      if (line.kept != line.next) std::memmove(bytes + line.kept, from, run);
+      line.kept += run;
+      line.next += run;
       afterStoredLf = false;
-      if (next_ == count_) continue;
+      if (line.kept - line.start > kMaxLine) failLong(line.next, line.kept - line.start, false);
+      if (line.next == count_) continue;
     }
-    // block_[next_] is a CR, LF, NUL or Ctrl-Z.
-    const unsigned char b = block_[next_];
+    // bytes[line.next] is a CR, LF, NUL or Ctrl-Z.
+    const unsigned char b = bytes[line.next];
     if (b == kCtrlZ) {
       ended_ = true;
       break;
     }
-    ++next_;
+    ++line.next;
     if (b == kNul) continue;  // dropped: neither stored nor counted
     if (b == kCr) {
       sawCr_ = true;
@@ -132,15 +173,23 @@ void TextInput::gatherLine(std::string& line) {
         break;
       }
     }
-    if (line.size() + 1 > kMaxLine) {
-      --next_;  // b is counted again by the measure
-      fail(kIllegalFunctionCall, lengthOfLongLine(line.size(), afterStoredLf));
-    }
-    line += static_cast<char>(b);
+    // b is counted again by the measure.
+    if (line.kept - line.start + 1 > kMaxLine) failLong(line.next - 1, line.kept - line.start, afterStoredLf);
+    bytes[line.kept++] = b;
     afterStoredLf = b == kLf;
     sawLf_ = sawLf_ || afterStoredLf;
   }
-  if (endedByCr && peek() == kLf) ++next_;
+  if (endedByCr) {
+    // An LF right after the CR belongs to the line end; looking at it may
+    // take the next block.
+    if (line.next == count_ && !ended_) {
+      if (count_ + kBlockSize > kBufferSize) moveToFront(line);
+      readBlock();
+    }
+    if (line.next < count_ && bytes[line.next] == kLf) ++line.next;
+  }
+  next_ = line.next;
+  return {reinterpret_cast<const char*>(bytes + line.start), line.kept - line.start};
 }
 
 void TextInput::fail(ErrorNumber number, std::size_t lineLength) {

@@ -1,6 +1,9 @@
 // A text file read line by line, the DOS way.
 //
-// Bytes come from the file through a 512-byte block buffer. A line ends at
+// Bytes come from the file in reads of 512-byte blocks, each read only when
+// the bytes before it are used up, into a buffer with room for the longest
+// line beside a block: a line that runs across blocks is still handed out
+// where it lies, never gathered. A line ends at
 // CR LF or at a CR alone; an LF alone stays in the line, and so does a CR
 // directly after an LF of the line; NUL bytes are dropped; a Ctrl-Z byte, or
 // the physical end of the file, ends the text for good. Every failure ends
@@ -14,6 +17,7 @@
 #include <string_view>
 
 #include "textio/host_file.h"
+#include "textio/line_bytes.h"
 #include "textio/utf8_census.h"
 
 namespace quorlin {
@@ -27,6 +31,8 @@ class TextInput {
   static constexpr std::size_t kMaxLine = 32766;
   static constexpr std::size_t kBlockSize = 512;
   static constexpr unsigned char kCtrlZ = 26;
+  static constexpr unsigned char kLf = 10;
+  static constexpr unsigned char kCr = 13;
 
   TextInput() = default;
   TextInput(const TextInput&) = delete;
@@ -45,7 +51,7 @@ class TextInput {
 
   // True when no byte of text is left. Looks at one byte without taking it.
   bool atEnd() {
-    if (!ended_ && next_ < count_ && block_[next_] != kCtrlZ) return false;
+    if (!ended_ && next_ < count_ && buffer_[next_] != kCtrlZ) return false;
     return peek() < 0;
   }
 
@@ -53,10 +59,30 @@ class TextInput {
   // when no byte of text is left.
   std::string readLine();
 
-  // The same, without a copy where it can: the line is left in the block
-  // buffer, or else gathered in `storage`, whose room is reused from line to
-  // line. The view is valid until the next call on this channel.
-  std::string_view readLine(std::string& storage);
+  // The same, without a copy: the line where it lies in the channel's
+  // buffer, valid until the next call on this channel. With `marks`, the
+  // offsets in the line of every marks->byte are noted there too, found by
+  // the same pass that finds the line's end.
+  // Inline, for the common line: it runs for every line of the news.
+  std::string_view readLine(ByteMarks* marks) {
+    if (ended_ || next_ == count_ || buffer_[next_] == kCtrlZ) needText();
+    if (marks != nullptr) marks->count = 0;
+    // Most lines lie whole in the buffer and end in CR LF or CR: one search
+    // finds the CR, and the line is handed out where it stands, provided
+    // the byte after the CR has been read too.
+    unsigned char* const bytes = buffer_.data();
+    const std::size_t start = next_;
+    const std::size_t most = start + kMaxLine + 1;
+    const unsigned char* const found =
+        findLineByte(bytes + start, bytes + (most < count_ ? most : count_), marks, bytes + start);
+    const std::size_t at = static_cast<std::size_t>(found - bytes);
+    if (at + 1 < count_ && *found == kCr) {
+      next_ = bytes[at + 1] == kLf ? at + 2 : at + 1;
+      sawCr_ = true;
+      return {reinterpret_cast<const char*>(bytes + start), at - start};
+    }
+    return readRest(start, at, marks);
+  }
 
   // Releases the file. Closing a channel that is not open does nothing.
   void close();
@@ -82,15 +108,35 @@ class TextInput {
 
   // The next byte of text (0-255) without taking it, or -1 at the end.
   int peek();
-  void refill();
-  void gatherLine(std::string& line);
+  // Reads the next block after the valid bytes; a read of nothing sets the
+  // end flag.
+  void readBlock();
+  // Moves the bytes of the line being read to the front of the buffer, with
+  // the unread bytes after them, closing the gaps of the NUL bytes dropped.
+  struct LineInBuffer;
+  void moveToFront(LineInBuffer& line);
+  // The rest of a line that the first search did not finish: one that
+  // runs past the bytes read so far, holds an LF or a NUL, or ends the text.
+  // `at` is where the first search stopped.
+  std::string_view readRest(std::size_t start, std::size_t at, ByteMarks* marks);
+  // Raises "Input past end of file" unless a byte of text is left.
+  void needText();
   [[noreturn]] void fail(ErrorNumber number, std::size_t lineLength = 0);
+  // Raises "Illegal function call" for a line too long, its whole length
+  // measured for the diagnostic: `stored` bytes of it kept so far, the rest
+  // from index `next` on.
+  [[noreturn]] void failLong(std::size_t next, std::size_t stored, bool afterStoredLf);
   std::size_t lengthOfLongLine(std::size_t stored, bool afterStoredLf);
+
+  // Room for the longest line, the NUL bytes dropped from it up to a block,
+  // and the block after it.
+  static constexpr std::size_t kBufferSize = 64 * 1024;
+  static_assert(kBufferSize >= kMaxLine + 3 * kBlockSize);
 
   HostFile file_;
   std::string name_;  // as given to `open`, for the diagnostic of a failure
-  alignas(Utf8Census::kAlignment) std::array<unsigned char, kBlockSize> block_{};
-  std::size_t count_ = 0;  // valid bytes in block_
+  std::array<unsigned char, kBufferSize> buffer_;  // not cleared: only bytes read are looked at
+  std::size_t count_ = 0;  // bytes of buffer_ read so far
   std::size_t next_ = 0;   // position of the next unread byte
   bool ended_ = false;     // the physical end or a Ctrl-Z has been met
   bool sawLf_ = false;     // an LF was stored in a line

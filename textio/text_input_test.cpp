@@ -114,6 +114,53 @@ TEST(TextInput, MatchesTheByteByByteRulesOnRandomFiles) {
   }
 }
 
+// Large files of long and short lines, NUL runs and brackets: the lines and
+// the brackets noted in them, as the buffer fills up and its lines move to
+// its front again and again.
+TEST(TextInput, NotesTheBracketsOfEveryLineOfLargeFiles) {
+  std::mt19937 random(65536);
+  std::uniform_int_distribution<int> odds(0, 999);
+  for (int k = 0; k < 12; ++k) {
+    std::string bytes;
+    while (bytes.size() < 300'000) {
+      const int shape = odds(random);
+      std::size_t length = shape < 600 ? random() % 80 : shape < 900 ? random() % 3000 : random() % 32767;
+      std::string line;
+      while (line.size() < length) {
+        const int b = odds(random);
+        line += b < 30 ? '[' : b < 33 ? '\0' : b < 35 ? '\n' : 'x';
+        if (b == 36 && k % 3 == 0) line.append(700, '\0');  // a gap of more than a block
+      }
+      bytes += line;
+      bytes += odds(random) < 900 ? "\r\n" : "\r";
+    }
+    const std::vector<std::string> expected = referenceLines(bytes);
+    ScratchDir dir(/*enter=*/true);
+    dir.write("News.TXT", bytes);
+    TextInput input;
+    input.open("News.TXT");
+    ByteMarks marks;
+    marks.byte = '[';
+    std::size_t n = 0;
+    while (!input.atEnd()) {
+      ASSERT_LT(n, expected.size());
+      const std::string& want = expected[n++];
+      if (want.size() > TextInput::kMaxLine) {  // a NUL gap can leave a line too long
+        EXPECT_EQ(errorRaisedBy([&] { input.readLine(&marks); }), kIllegalFunctionCall);
+        break;
+      }
+      const std::string_view line = input.readLine(&marks);
+      ASSERT_EQ(line, want) << "file " << k << " line " << n;
+      std::vector<std::size_t> brackets;
+      for (std::size_t at = 0; at < want.size(); ++at) {
+        if (want[at] == '[') brackets.push_back(at);
+      }
+      ASSERT_EQ(std::vector<std::size_t>(marks.at, marks.at + marks.count), brackets)
+          << "file " << k << " line " << n;
+    }
+  }
+}
+
 TEST(TextInput, DeliversLinesUpToTheLimitAndRefusesLonger) {
   for (std::size_t length : {std::size_t{300}, TextInput::kMaxLine}) {
     const auto lines = linesOf(std::string(length, 'x') + "\r\n");

@@ -28,7 +28,8 @@ void TextOutput::openChecked(std::string_view name, const TextInput* input, std:
   // Nothing has been cut yet: an input reached under this name is refused
   // while it is still whole.
   FileKind kind = FileKind::kRegular;
-  ErrorNumber refused = kindOf(opened, kind);
+  FileIdentity identity;
+  ErrorNumber refused = kindOf(opened, kind, &identity);
   std::string why = refused ? lastHostErrorText() : std::string();
   if (!refused && input != nullptr && input->isOpen() && sameFile(opened, input->file())) {
     refused = kPathFileAccessError;
@@ -43,48 +44,68 @@ void TextOutput::openChecked(std::string_view name, const TextInput* input, std:
     raise(refused, FailureDetail{name_, FailureDetail::Step::kOpen, why});
   }
   file_ = opened;
+  identity_ = identity;
+  first_ = 0;
   waiting_ = 0;
   replacePending_ = kind == FileKind::kRegular;
 }
 
-void TextOutput::write(std::string_view text) {
-  if (waiting_ + text.size() <= kBlockSize) {
-    std::memcpy(block_.data() + waiting_, text.data(), text.size());
-    waiting_ += text.size();
+void TextOutput::moveToFront() {
+  std::memmove(buffer_.data(), buffer_.data() + first_, waiting_);
+  first_ = 0;
+}
+
+void TextOutput::commit(std::size_t size) {
+  if (waiting_ + size <= kBlockSize) {
+    waiting_ += size;
     return;
   }
-  append(text.data(), text.size());
+  // The block fills up and goes out; the rest follows it at once when it
+  // is a block or more, or else waits.
+  const std::size_t rest = waiting_ + size - kBlockSize;
+  const std::size_t block = first_;
+  first_ += kBlockSize;
+  waiting_ = 0;
+  writeOut(buffer_.data() + block, kBlockSize);
+  if (rest >= kBlockSize) {
+    const std::size_t from = first_;
+    first_ += rest;
+    writeOut(buffer_.data() + from, rest);
+  } else {
+    waiting_ = rest;
+  }
+}
+
+void TextOutput::write(std::string_view text) {
+  if (text.size() > kMostRoom) {
+    appendLarge(text.data(), text.size());
+    return;
+  }
+  std::memcpy(room(text.size()), text.data(), text.size());
+  commit(text.size());
 }
 
 void TextOutput::writeLine(std::string_view text) {
-  if (waiting_ + text.size() + 2 <= kBlockSize) {
-    std::memcpy(block_.data() + waiting_, text.data(), text.size());
-    waiting_ += text.size();
-    block_[waiting_++] = '\r';
-    block_[waiting_++] = '\n';
+  if (text.size() > kMostRoom - 2) {
+    appendLarge(text.data(), text.size());
+    write("\r\n");
     return;
   }
-  append(text.data(), text.size());
-  append("\r\n", 2);
+  std::memcpy(room(text.size() + 2), text.data(), text.size());
+  commitLine(text.size());
 }
 
-void TextOutput::append(const char* data, std::size_t size) {
-  while (size > 0) {
-    if (waiting_ == kBlockSize) {
-      writeOut(block_.data(), kBlockSize);
-      waiting_ = 0;
-      if (size >= kBlockSize) {
-        writeOut(data, size);
-        return;
-      }
-    }
-    const std::size_t room = kBlockSize - waiting_;
-    const std::size_t take = size < room ? size : room;
-    std::memcpy(block_.data() + waiting_, data, take);
-    waiting_ += take;
-    data += take;
-    size -= take;
-  }
+void TextOutput::appendLarge(const char* data, std::size_t size) {
+  // More than the room holds, and so more than two blocks: the block is
+  // filled from the text and goes out, then the rest of the text straight
+  // from where it lies.
+  const std::size_t fill = kBlockSize - waiting_;
+  std::memcpy(room(fill), data, fill);
+  const std::size_t block = first_;
+  first_ = 0;
+  waiting_ = 0;
+  writeOut(buffer_.data() + block, kBlockSize);
+  writeOut(data + fill, size - fill);
 }
 
 void TextOutput::fail(ErrorNumber number) {
@@ -113,7 +134,7 @@ void TextOutput::close() {
   if (waiting_ > 0) {
     const std::size_t size = waiting_;
     waiting_ = 0;
-    writeOut(block_.data(), size);
+    writeOut(buffer_.data() + first_, size);
   }
   if (const ErrorNumber failed = closeFile(file_)) {
     raise(failed, FailureDetail{name_, FailureDetail::Step::kClose, lastHostErrorText()});

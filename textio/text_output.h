@@ -1,7 +1,11 @@
 // A text file written as a stream of bytes cut into lines by CR LF.
 //
-// Bytes go out through a 512-byte block buffer, exactly as given: nothing is
-// added, dropped or translated and no line is ever wrapped. The previous
+// Bytes go out in 512-byte blocks, exactly as given: nothing is added,
+// dropped or translated and no line is ever wrapped. A call that brings the
+// waiting bytes past a block writes that block, and what the call leaves
+// beyond it goes out at once when it is a block or more; so the sizes the
+// file is written in follow from the sizes of the calls alone, whether the
+// bytes are copied in (`write`) or put in place first (`room`). The previous
 // contents of the file stay until the first block is written out (or until
 // `close`, if that comes first); then the file is cut to length zero, so
 // once closed it holds exactly the bytes written through the channel. A file
@@ -51,6 +55,33 @@ class TextOutput {
   // Appends the bytes of `text`, then CR LF.
   void writeLine(std::string_view text);
 
+  // The place where the next bytes go, with room for `size` of them (at
+  // most kMostRoom): a line can be built where it will be written. Valid
+  // until the next call on the channel; nothing counts as written before
+  // `commit` or `commitLine`.
+  static constexpr std::size_t kMostRoom = 40 * 1024;
+  char* room(std::size_t size) {
+    if (first_ + waiting_ + size > kBufferSize) moveToFront();
+    return buffer_.data() + first_ + waiting_;
+  }
+
+  // Appends the first `size` bytes of the room, as `write` would.
+  void commit(std::size_t size);
+
+  // Appends the first `size` bytes of the room, then CR LF, as `writeLine`
+  // would; the room must have had space for size + 2.
+  void commitLine(std::size_t size) {
+    char* end = buffer_.data() + first_ + waiting_ + size;
+    end[0] = '\r';
+    end[1] = '\n';
+    if (waiting_ + size + 2 <= kBlockSize) {
+      waiting_ += size + 2;
+      return;
+    }
+    commit(size);
+    commit(2);
+  }
+
   // Writes out the waiting bytes (cutting the file first if that is still
   // pending) and releases the file. Does nothing when not open. On any
   // failure the file is released before `raise`, so a second `close` finds
@@ -59,18 +90,28 @@ class TextOutput {
 
   bool isOpen() const { return file_.isOpen(); }
   const HostFile& file() const { return file_; }
+  // Which file of the host is open, as found when it was opened.
+  const FileIdentity& identity() const { return identity_; }
 
  private:
   void openChecked(std::string_view name, const TextInput* input, std::string_view otherInput);
-  void append(const char* data, std::size_t size);
+  void moveToFront();
+  void appendLarge(const char* data, std::size_t size);
   void writeOut(const char* data, std::size_t size);
   void cutIfPending();
   [[noreturn]] void fail(ErrorNumber number);
 
+  // The waiting bytes lie at first_; a block written out moves first_ on
+  // instead of moving the bytes, and they are moved to the front only when
+  // the room asked for would run past the end.
+  static constexpr std::size_t kBufferSize = 96 * 1024;
+
   HostFile file_;
   std::string name_;  // as given to `open`, for the diagnostic of a failure
-  std::array<char, kBlockSize> block_{};
-  std::size_t waiting_ = 0;
+  FileIdentity identity_;
+  std::array<char, kBufferSize> buffer_;  // not cleared: only bytes put in are written
+  std::size_t first_ = 0;
+  std::size_t waiting_ = 0;  // bytes from first_ not yet written out, at most a block
   bool replacePending_ = false;
 };
 

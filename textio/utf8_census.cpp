@@ -1,5 +1,6 @@
 #include "textio/utf8_census.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -34,6 +35,32 @@ bool Utf8Census::hasHighByte(const unsigned char* bytes, std::size_t room) {
   }
   return (any & 0x8080808080808080ULL) != 0;
 #endif
+}
+
+void Utf8Census::noteAnywhere(const unsigned char* bytes, std::size_t size) {
+  if (settled_ || size == 0) return;
+  if (!started_) noteStart(bytes, size);
+  if (pending_ == 0) {
+    bool high = false;
+    if (size >= 16) {
+      // The first and the last 16 bytes in words, which covers the bytes
+      // outside the aligned ones; those the aligned words.
+      std::uint64_t words[4];
+      std::memcpy(&words[0], bytes, 8);
+      std::memcpy(&words[1], bytes + 8, 8);
+      std::memcpy(&words[2], bytes + size - 16, 8);
+      std::memcpy(&words[3], bytes + size - 8, 8);
+      high = ((words[0] | words[1] | words[2] | words[3]) & 0x8080808080808080ULL) != 0;
+      const auto address = reinterpret_cast<std::uintptr_t>(bytes);
+      const std::size_t head = (kAlignment - address % kAlignment) % kAlignment;
+      const std::size_t aligned = (size - head) / kAlignment * kAlignment;
+      if (!high && aligned > 0) high = hasHighByte(bytes + head, aligned);
+    } else {
+      for (std::size_t k = 0; k < size && !high; ++k) high = bytes[k] >= 0x80;
+    }
+    if (!high) return;
+  }
+  walk(bytes, size);
 }
 
 void Utf8Census::noteStart(const unsigned char* bytes, std::size_t size) {

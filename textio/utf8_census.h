@@ -36,6 +36,11 @@ class Utf8Census {
     walk(bytes, size);
   }
 
+  // The same for a block at any address, with nothing readable around it:
+  // the aligned words within it are looked at as `note` does, the bytes at
+  // its ends one by one.
+  void noteAnywhere(const unsigned char* bytes, std::size_t size);
+
   // The text begins with the UTF-8 byte-order mark EF BB BF.
   bool byteOrderMark() const { return byteOrderMark_; }
 

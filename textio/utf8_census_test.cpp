@@ -30,6 +30,24 @@ Utf8Census censusOf(const std::string& text, std::size_t blockSize) {
   return census;
 }
 
+// The same, the blocks following one another in a larger buffer from
+// `offset` on, at whatever alignment that gives them, as a reader that keeps
+// a line where it lies reads them.
+Utf8Census censusAnywhere(const std::string& text, std::size_t blockSize, std::size_t offset) {
+  Utf8Census census;
+  struct {
+    alignas(Utf8Census::kAlignment) std::array<unsigned char, 1024> bytes;
+  } buffer;
+  buffer.bytes.fill(0xFF);  // high bytes around the text count for nothing
+  std::memcpy(buffer.bytes.data() + offset, text.data(), text.size());
+  for (std::size_t at = 0; at < text.size(); at += blockSize) {
+    const std::size_t size = std::min(blockSize, text.size() - at);
+    census.noteAnywhere(buffer.bytes.data() + offset + at, size);
+    if (std::memchr(text.data() + at, '\x1A', size) != nullptr) break;
+  }
+  return census;
+}
+
 TEST(Utf8Census, TakesTextForUtf8OnlyWhenEveryHighByteIsInAValidSequence) {
   const struct {
     const char* name;
@@ -69,6 +87,11 @@ TEST(Utf8Census, TakesTextForUtf8OnlyWhenEveryHighByteIsInAValidSequence) {
       ASSERT_EQ(census.looksUtf8(), c.utf8) << c.name << ", blocks of " << block;
       if (c.utf8) {
         ASSERT_EQ(census.sequences(), c.sequences) << c.name << ", blocks of " << block;
+      }
+      for (std::size_t offset = 0; offset < 2 * Utf8Census::kAlignment; ++offset) {
+        const Utf8Census anywhere = censusAnywhere(c.bytes, block, offset);
+        ASSERT_EQ(anywhere.looksUtf8(), c.utf8) << c.name << ", blocks of " << block << " from " << offset;
+        ASSERT_EQ(anywhere.sequences(), census.sequences()) << c.name << ", blocks of " << block << " from " << offset;
       }
     }
   }

@@ -1,0 +1,157 @@
+// End to end: the file system calls of a run, seen from outside with strace.
+//
+// What News.Ans holds after a failure or a full disk follows from the sizes
+// the files are read and written in, so these are fixed: News.TXT and
+// Head.Ans are read in blocks of 512 bytes, each read only when the bytes
+// before it are used up; News.Ans is written in blocks of 512 bytes, except
+// that the part of one write call that is a block or more beyond the block
+// it fills goes out at once, and the rest at the close; Head.Ans is opened,
+// read once and closed for every article.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "tests/expected_bytes.h"
+#include "tests/run_program.h"
+#include "tests/scratch_dir.h"
+
+namespace quorlin::testing {
+namespace {
+
+bool straceInstalled() { return std::system("strace -V >/dev/null 2>&1") == 0; }
+
+// The calls of a run in `dir` on News.TXT, Head.Ans and News.Ans, one a
+// line: "open NAME", "read NAME SIZE=GOT", "cut NAME", "write NAME SIZE",
+// "close NAME". Empty when strace cannot trace here.
+std::vector<std::string> traceRun(const ScratchDir& dir) {
+  const std::string trace = dir.pathOf("trace");
+  const std::string command = "cd '" + dir.path() + "' && strace -qq -s 0 -o '" + trace +
+                              "' -e trace=openat,open,read,write,ftruncate,close '" +
+                              quorlinBinary() + "' >/dev/null 2>&1";
+  if (std::system(command.c_str()) != 0) return {};
+  std::ifstream in(trace);
+  const std::regex open(R"re(^open(?:at)?\((?:AT_FDCWD, )?"([^"]*)".*\) = (\d+))re");
+  const std::regex io(R"re(^(read|write)\((\d+), .*, (\d+)\) += (\d+))re");
+  const std::regex other(R"re(^(ftruncate|close)\((\d+)[,)].*= 0)re");
+  std::map<std::string, std::string> files;  // descriptor -> one of our names
+  std::vector<std::string> calls;
+  std::string line;
+  std::smatch m;
+  while (std::getline(in, line)) {
+    if (std::regex_search(line, m, open)) {
+      const std::string name = m[1];
+      if (name == "News.TXT" || name == "Head.Ans" || name == "NEWS.ANS" || name == "News.Ans") {
+        files[m[2]] = name;
+        calls.push_back("open " + name);
+      }
+    } else if (std::regex_search(line, m, io)) {
+      const auto file = files.find(m[2]);
+      if (file == files.end()) continue;
+      calls.push_back(m[1] == "read" ? "read " + file->second + " " + std::string(m[3]) + "=" + std::string(m[4])
+                                     : "write " + file->second + " " + std::string(m[3]));
+    } else if (std::regex_search(line, m, other)) {
+      const auto file = files.find(m[2]);
+      if (file == files.end()) continue;
+      calls.push_back((m[1] == "close" ? "close " : "cut ") + file->second);
+      if (m[1] == "close") files.erase(file);
+    }
+  }
+  return calls;
+}
+
+class SystemCalls : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (testingWindowsProgram()) GTEST_SKIP() << "quorlin.exe runs under wine, whose own calls strace would see";
+    if (!straceInstalled()) GTEST_SKIP() << "strace is not installed (package strace; ./setup test installs it)";
+  }
+  ScratchDir dir;
+};
+
+std::string joined(const std::vector<std::string>& calls) {
+  std::string text;
+  for (const std::string& call : calls) text += call + "\n";
+  return text;
+}
+
+TEST_F(SystemCalls, ALongLineGoesOutPastTheBlockItFills) {
+  // 3,704 bytes: seven blocks and 120 bytes. The first line's body line of
+  // 3,020 bytes fills the first block and the 2,508 beyond it go out at
+  // once; its CR LF waits. The second body line (720 bytes) fills that
+  // block, 210 bytes and its CR LF wait, the footer joins them, and the
+  // close writes what is left.
+  dir.write("News.TXT", std::string(3000, 'x') + "\r\n" + std::string(700, 'y') + "\r\n");
+  const std::vector<std::string> calls = traceRun(dir);
+  if (calls.empty()) GTEST_SKIP() << "strace cannot trace processes here";
+  const std::size_t footer = expectedFooter("00:00:00", "01-01-2000").size();
+  std::vector<std::string> expected = {"open News.TXT", "open NEWS.ANS"};
+  for (int k = 0; k < 6; ++k) expected.push_back("read News.TXT 512=512");  // the first line and its CR LF
+  expected.insert(expected.end(), {"cut NEWS.ANS", "write NEWS.ANS 512", "write NEWS.ANS 2508",
+                                   "read News.TXT 512=512", "read News.TXT 512=120",
+                                   "write NEWS.ANS 512"});
+  expected.push_back("read News.TXT 512=0");
+  std::size_t waiting = 212 + footer;
+  if (waiting > 512) {
+    expected.push_back("write NEWS.ANS 512");
+    waiting -= 512;
+  }
+  expected.insert(expected.end(), {"write NEWS.ANS " + std::to_string(waiting), "close NEWS.ANS", "close News.TXT"});
+  EXPECT_EQ(joined(calls), joined(expected));
+}
+
+TEST_F(SystemCalls, ArticlesReadInBlocksAndWriteWholeBlocks) {
+  // Lines of many lengths up to 480 bytes, across blocks, and an article
+  // every 25 lines: Head.Ans is opened, read once and closed for each, and
+  // with no call of a block or more every write but the last is one block.
+  std::string news;
+  int articles = 0;
+  for (int k = 0; k < 400; ++k) {
+    if (k % 25 == 0) {
+      news += "SUBJECT[Article " + std::to_string(++articles) + "]\r\n";
+    } else {
+      news += std::string(static_cast<std::size_t>(k * 37 % 480), static_cast<char>('a' + k % 26)) + "COLOUR[12]!\r\n";
+    }
+  }
+  dir.write("News.TXT", news);
+  dir.write("Head.Ans", std::string(100, 'H') + "\r\n" + std::string(600, 'h') + "\r\n");
+  const std::vector<std::string> calls = traceRun(dir);
+  if (calls.empty()) GTEST_SKIP() << "strace cannot trace processes here";
+
+  std::vector<std::string> reads;
+  std::vector<std::size_t> writes;
+  int headOpenings = 0;
+  for (std::size_t k = 0; k < calls.size(); ++k) {
+    const std::string& call = calls[k];
+    if (call.rfind("read News.TXT ", 0) == 0) reads.push_back(call);
+    if (call.rfind("write NEWS.ANS ", 0) == 0) writes.push_back(std::stoul(call.substr(15)));
+    if (call == "open Head.Ans") {
+      ++headOpenings;
+      ASSERT_LT(k + 2, calls.size());
+      EXPECT_EQ(calls[k + 1], "read Head.Ans 512=512") << "one read of one block";
+      EXPECT_EQ(calls[k + 2], "close Head.Ans");
+    }
+  }
+  EXPECT_EQ(headOpenings, articles);
+
+  std::vector<std::string> expectedReads;
+  for (std::size_t at = 0; at < news.size(); at += 512) {
+    expectedReads.push_back("read News.TXT 512=" + std::to_string(std::min<std::size_t>(512, news.size() - at)));
+  }
+  if (news.size() % 512 != 0) expectedReads.push_back("read News.TXT 512=0");
+  EXPECT_EQ(reads, expectedReads);
+
+  const std::size_t written = dir.read("NEWS.ANS").size();
+  ASSERT_FALSE(writes.empty());
+  for (std::size_t k = 0; k + 1 < writes.size(); ++k) ASSERT_EQ(writes[k], 512u) << "write " << k;
+  EXPECT_EQ(writes.size(), (written + 511) / 512);
+  EXPECT_EQ(writes.back(), written - 512 * (writes.size() - 1));
+}
+
+}  // namespace
+}  // namespace quorlin::testing
