@@ -9,15 +9,19 @@ char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) :
 
 // The characters from position p (from 1) for a count of k, cut short at
 // the end of the line.
-std::string mid(std::string_view line, std::size_t p, std::size_t k) {
+std::string_view mid(std::string_view line, std::size_t p, std::size_t k) {
   if (p > line.size()) return {};
-  return std::string(line.substr(p - 1, k));
+  return line.substr(p - 1, k);
 }
 
-std::string upperMid(std::string_view line, std::size_t p, std::size_t k) {
-  std::string s = mid(line, p, k);
-  for (char& c : s) c = upper(c);
-  return s;
+// The characters from position p for the length of `word`, compared with
+// `word` (in capitals) without regard to letter case.
+bool upperMidIs(std::string_view line, std::size_t p, std::string_view word) {
+  if (p + word.size() - 1 > line.size()) return false;
+  for (std::size_t k = 0; k < word.size(); ++k) {
+    if (upper(line[p - 1 + k]) != word[k]) return false;
+  }
+  return true;
 }
 
 const char* const kCodes[16] = {"00", "01", "02", "03", "04", "05", "06", "07",
@@ -27,11 +31,11 @@ const char* const kCodes[16] = {"00", "01", "02", "03", "04", "05", "06", "07",
 
 ReferenceScan referenceScan(std::string_view line, const Palette& palette, std::string dateText) {
   // Each code's escape, by the table of colour codes.
-  const std::string escapes[16] = {
-      palette.normal[0], palette.normal[4], palette.normal[3], palette.normal[6],
-      palette.normal[1], palette.normal[5], palette.normal[2], palette.normal[7],
-      palette.bright[0], palette.bright[4], palette.bright[3], palette.bright[6],
-      palette.bright[1], palette.bright[5], palette.bright[2], palette.bright[7],
+  const std::string* const escapes[16] = {
+      &palette.normal[0], &palette.normal[4], &palette.normal[3], &palette.normal[6],
+      &palette.normal[1], &palette.normal[5], &palette.normal[2], &palette.normal[7],
+      &palette.bright[0], &palette.bright[4], &palette.bright[3], &palette.bright[6],
+      &palette.bright[1], &palette.bright[5], &palette.bright[2], &palette.bright[7],
   };
   ReferenceScan result{ReferenceScan::Outcome::kBodyLine, {}, 0, 0, {}};
   auto fail = [&](int error) {
@@ -41,43 +45,47 @@ ReferenceScan referenceScan(std::string_view line, const Palette& palette, std::
     return result;
   };
   std::string body(20, ' ');
+  body.reserve(20 + line.size());
   const std::size_t n = line.size();
   std::size_t i = 1;
   while (i <= n) {
-    if (upperMid(line, i, 7) == "COLOUR[") {
+    if (upperMidIs(line, i, "COLOUR[")) {
       if (i + 9 > kLimit) return fail(6);
       if (mid(line, i + 9, 1) == "]") {
-        const std::string code = mid(line, i + 7, 2);
+        const std::string_view code = mid(line, i + 7, 2);
         for (int k = 0; k < 16; ++k) {
           if (code == kCodes[k]) {
-            if (body.size() + escapes[k].size() > kLimit) return fail(5);
-            body += escapes[k];
+            if (body.size() + escapes[k]->size() > kLimit) return fail(5);
+            body += *escapes[k];
           }
         }
         i += 10;
       }
     }
-    if (upperMid(line, i, 5) == "DATE[") {
+    if (upperMidIs(line, i, "DATE[")) {
       dateText.clear();
       std::size_t p = i + 5;
       for (;;) {
-        if (p > kLimit) return fail(6);
-        const std::string c = mid(line, p, 1);
+        // Past the end of the line every character is empty, so the search
+        // goes on until the position passes the limit.
+        if (p > kLimit || p > n) return fail(6);
+        const std::string_view c = mid(line, p, 1);
         if (c == "]") break;
         dateText += c;
         ++p;
       }
       i = p + 1;
     }
-    if (upperMid(line, i, 8) == "SUBJECT[") {
+    if (upperMidIs(line, i, "SUBJECT[")) {
       result.outcome = ReferenceScan::Outcome::kSubject;
       result.subjectAt = i;
       result.dateText = dateText;
       return result;
     }
-    const std::string c = mid(line, i, 1);
-    if (body.size() + c.size() > kLimit) return fail(5);
-    body += c;
+    if (i <= n) {
+      if (body.size() + 1 > kLimit) return fail(5);
+      body += line[i - 1];
+    }
     ++i;
   }
   result.body = body;
