@@ -68,9 +68,9 @@ class RuleReader {
 
   bool atEnd() const { return at_ == text_.size(); }
 
-  // The next line, or none when it is longer than a line can be.
-  std::optional<std::string> readLine() {
-    std::string line;
+  // The next line into `line`; false when it is longer than a line can be.
+  bool readLine(std::string& line) {
+    line.clear();
     bool endedByCr = false;
     while (at_ < text_.size()) {
       const char b = text_[at_++];
@@ -82,8 +82,7 @@ class RuleReader {
       line += b;
     }
     if (endedByCr && at_ < text_.size() && text_[at_] == '\n') ++at_;
-    if (line.size() > kLongestLine) return std::nullopt;
-    return line;
+    return line.size() <= kLongestLine;
   }
 
  private:
@@ -105,18 +104,19 @@ Expected expectedRun(const FuzzInput& input) {
     e.callSite = site;
     return e;
   };
+  e.ans.reserve(2 * input.news.size() + 4096);
   std::string date;
+  std::string line;
   unsigned long long count = 0;
   RuleReader news(input.news);
   while (!news.atEnd()) {
-    const std::optional<std::string> read = news.readLine();
-    if (!read) return fail(5, kReadLineCall);
-    const std::string& line = *read;
-    const ReferenceScan scan = referenceScan(line, palette, date);
-    date = scan.dateText;
+    if (!news.readLine(line)) return fail(5, kReadLineCall);
+    ReferenceScan scan = referenceScan(line, palette, std::move(date));
+    date = std::move(scan.dateText);
     if (scan.outcome == ReferenceScan::Outcome::kError) return fail(scan.error, kScanLineCall);
     if (scan.outcome == ReferenceScan::Outcome::kBodyLine) {
-      e.ans += scan.body + "\r\n";
+      e.ans += scan.body;
+      e.ans += "\r\n";
       continue;
     }
     // An article: its subject runs from after "SUBJECT[" to the next "]".
@@ -127,13 +127,18 @@ Expected expectedRun(const FuzzInput& input) {
     const std::string subject = line.substr(from - 1, close - (from - 1));
     // "t:", the subject and the colours around it are one text.
     if (2 + 7 + 1 + 7 + subject.size() + 7 + 1 + 4 > kLongestText) return fail(5, kScanLineCall);
-    if (count > 1) e.ans += "\r\n\r\n" + kFooter;
+    if (count > 1) {
+      e.ans += "\r\n\r\n";
+      e.ans += kFooter;
+    }
     if (!input.head) return fail(53, kScanLineCall);
     RuleReader head(*input.head);
     if (head.atEnd()) return fail(62, kScanLineCall);
-    const std::optional<std::string> banner = head.readLine();
-    if (!banner) return fail(5, kScanLineCall);
-    e.ans += "\f" + *banner + "\r\n";
+    std::string banner;
+    if (!head.readLine(banner)) return fail(5, kScanLineCall);
+    e.ans += '\f';
+    e.ans += banner;
+    e.ans += "\r\n";
     e.ans += expectedSubjectLine(subject);
     e.ans += expectedArticleLine(count);
     if (!date.empty()) e.ans += "\r\n";
@@ -143,9 +148,9 @@ Expected expectedRun(const FuzzInput& input) {
 }
 
 // Every ESC of `ans` begins a palette entry or the reset.
-bool escapesArePalette(const std::string& ans) {
+bool escapesArePalette(std::string_view ans) {
   for (std::size_t at = ans.find('\x1b'); at != std::string::npos; at = ans.find('\x1b', at + 1)) {
-    const std::string rest = ans.substr(at + 1, 6);
+    const std::string_view rest = ans.substr(at + 1, 6);
     const bool entry = rest.size() == 6 && rest[0] == '[' && (rest[1] == '0' || rest[1] == '1') &&
                        rest[2] == ';' && rest[3] == '3' && rest[4] >= '0' && rest[4] <= '7' && rest[5] == 'm';
     if (!entry && ans.compare(at + 1, 3, "[0m") != 0) return false;

@@ -1,5 +1,7 @@
 #include "tests/reference_scanner.h"
 
+#include <utility>
+
 namespace quorlin::testing {
 namespace {
 
@@ -41,7 +43,7 @@ ReferenceScan referenceScan(std::string_view line, const Palette& palette, std::
   auto fail = [&](int error) {
     result.outcome = ReferenceScan::Outcome::kError;
     result.error = error;
-    result.dateText = dateText;
+    result.dateText = std::move(dateText);
     return result;
   };
   std::string body(20, ' ');
@@ -79,7 +81,7 @@ ReferenceScan referenceScan(std::string_view line, const Palette& palette, std::
     if (upperMidIs(line, i, "SUBJECT[")) {
       result.outcome = ReferenceScan::Outcome::kSubject;
       result.subjectAt = i;
-      result.dateText = dateText;
+      result.dateText = std::move(dateText);
       return result;
     }
     if (i <= n) {
@@ -88,8 +90,8 @@ ReferenceScan referenceScan(std::string_view line, const Palette& palette, std::
     }
     ++i;
   }
-  result.body = body;
-  result.dateText = dateText;
+  result.body = std::move(body);
+  result.dateText = std::move(dateText);
   return result;
 }
 
