@@ -59,9 +59,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     run.status = quorlin::runCompile(console, quorlin::testing::fuzzClock());
   }
   run.filesClosed = files::openCount() == 0;
-  char chunk[4096];
+  // All a run writes fits the pipe, so one read takes it; a full read
+  // means there may be more.
+  static char chunk[65536];
   ssize_t got;
-  while ((got = read(outputFd, chunk, sizeof chunk)) > 0) run.out.append(chunk, static_cast<std::size_t>(got));
+  while ((got = read(outputFd, chunk, sizeof chunk)) > 0) {
+    run.out.append(chunk, static_cast<std::size_t>(got));
+    if (static_cast<std::size_t>(got) < sizeof chunk) break;
+  }
   if (const std::string* ans = files::find("NEWS.ANS")) run.ans = *ans;
 
   quorlin::testing::checkFuzzRun(*input, run);

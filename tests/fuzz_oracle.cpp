@@ -4,6 +4,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -58,10 +59,10 @@ Palette rulePalette() {
   return p;
 }
 
-// A text file read by the DOS line rules, written down as they read, one
-// byte at a time: the text ends at the first Ctrl-Z; a line ends at a CR,
-// except a CR right after an LF stored in the line, which is stored; an LF
-// after the ending CR belongs to the line end; LF is stored; NUL is dropped.
+// A text file read by the DOS line rules, written down as they read: the
+// text ends at the first Ctrl-Z; a line ends at a CR, except a CR right
+// after an LF stored in the line, which is stored; an LF after the ending
+// CR belongs to the line end; LF is stored; NUL is dropped.
 class RuleReader {
  public:
   explicit RuleReader(std::string_view file) : text_(file.substr(0, file.find('\x1a'))) {}
@@ -73,13 +74,20 @@ class RuleReader {
     line.clear();
     bool endedByCr = false;
     while (at_ < text_.size()) {
+      // The bytes up to the next NUL or CR are stored as they are.
+      std::size_t plain = at_;
+      while (plain < text_.size() && text_[plain] != '\0' && text_[plain] != '\r') ++plain;
+      line.append(text_, at_, plain - at_);
+      at_ = plain;
+      if (at_ == text_.size()) break;
       const char b = text_[at_++];
       if (b == '\0') continue;
-      if (b == '\r' && !(!line.empty() && line.back() == '\n')) {
-        endedByCr = true;
-        break;
+      if (!line.empty() && line.back() == '\n') {
+        line += b;
+        continue;
       }
-      line += b;
+      endedByCr = true;
+      break;
     }
     if (endedByCr && at_ < text_.size() && text_[at_] == '\n') ++at_;
     return line.size() <= kLongestLine;

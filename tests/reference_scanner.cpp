@@ -9,24 +9,24 @@ constexpr std::size_t kLimit = 32767;
 
 char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
 
-// The characters from position p (from 1) for a count of k, cut short at
-// the end of the line.
-std::string_view mid(std::string_view line, std::size_t p, std::size_t k) {
-  if (p > line.size()) return {};
-  return line.substr(p - 1, k);
-}
+// Whether the character at position p (from 1) is `c`; past the end of the
+// line there is none.
+bool charIs(std::string_view line, std::size_t p, char c) { return p <= line.size() && line[p - 1] == c; }
 
 // The characters from position p for the length of `word`, compared with
 // `word` (in capitals) without regard to letter case.
-bool upperMidIs(std::string_view line, std::size_t p, std::string_view word) {
-  if (p + word.size() - 1 > line.size()) return false;
-  for (std::size_t k = 0; k < word.size(); ++k) {
+template <std::size_t N>
+bool upperMidIs(std::string_view line, std::size_t p, const char (&word)[N]) {
+  constexpr std::size_t length = N - 1;
+  if (p > line.size() || upper(line[p - 1]) != word[0]) return false;  // the common case, first
+  if (p + length - 1 > line.size()) return false;
+  for (std::size_t k = 0; k < length; ++k) {
     if (upper(line[p - 1 + k]) != word[k]) return false;
   }
   return true;
 }
 
-const char* const kCodes[16] = {"00", "01", "02", "03", "04", "05", "06", "07",
+constexpr char kCodes[16][3] = {"00", "01", "02", "03", "04", "05", "06", "07",
                                 "08", "09", "10", "11", "12", "13", "14", "15"};
 
 }  // namespace
@@ -53,10 +53,9 @@ ReferenceScan referenceScan(std::string_view line, const Palette& palette, std::
   while (i <= n) {
     if (upperMidIs(line, i, "COLOUR[")) {
       if (i + 9 > kLimit) return fail(6);
-      if (mid(line, i + 9, 1) == "]") {
-        const std::string_view code = mid(line, i + 7, 2);
+      if (charIs(line, i + 9, ']')) {
         for (int k = 0; k < 16; ++k) {
-          if (code == kCodes[k]) {
+          if (charIs(line, i + 7, kCodes[k][0]) && charIs(line, i + 8, kCodes[k][1])) {
             if (body.size() + escapes[k]->size() > kLimit) return fail(5);
             body += *escapes[k];
           }
@@ -71,9 +70,8 @@ ReferenceScan referenceScan(std::string_view line, const Palette& palette, std::
         // Past the end of the line every character is empty, so the search
         // goes on until the position passes the limit.
         if (p > kLimit || p > n) return fail(6);
-        const std::string_view c = mid(line, p, 1);
-        if (c == "]") break;
-        dateText += c;
+        if (charIs(line, p, ']')) break;
+        dateText += line[p - 1];
         ++p;
       }
       i = p + 1;
