@@ -86,13 +86,12 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::optional<quorlin::testing::FuzzInput> input = quorlin::testing::splitFuzzInput(data, size);
-  if (!input) return 0;
+  const quorlin::testing::FuzzInput input = quorlin::testing::splitFuzzInput(data, size);
 
   char scratch[] = "/tmp/quorlin-fuzz-XXXXXX";
   if (mkdtemp(scratch) == nullptr || chdir(scratch) != 0) std::abort();
-  writeAll("News.TXT", input->news);
-  if (input->head) writeAll("Head.Ans", *input->head);
+  writeAll("News.TXT", input.news);
+  if (input.head) writeAll("Head.Ans", *input.head);
   if (ftruncate(stdoutFd, 0) != 0 || lseek(stdoutFd, 0, SEEK_SET) != 0) std::abort();
   // The lowest free descriptor before and after: a file left open takes it.
   const int freeBefore = dup(stdinFd);
@@ -117,6 +116,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Only NEWS.ANS may have been made: anything else keeps the directory.
   run.nothingElseMade = rmdir(scratch) == 0;
 
-  quorlin::testing::checkFuzzRun(*input, run);
+  quorlin::testing::checkFuzzRun(input, run);
   return 0;
 }

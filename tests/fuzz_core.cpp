@@ -46,12 +46,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   namespace files = quorlin::memory_files;
-  const std::optional<quorlin::testing::FuzzInput> input = quorlin::testing::splitFuzzInput(data, size);
-  if (!input) return 0;
+  const quorlin::testing::FuzzInput input = quorlin::testing::splitFuzzInput(data, size);
 
   files::clear();
-  files::put("News.TXT", input->news);
-  if (input->head) files::put("Head.Ans", *input->head);
+  files::put("News.TXT", input.news);
+  if (input.head) files::put("Head.Ans", *input.head);
 
   quorlin::testing::FuzzRun run;
   {
@@ -69,6 +68,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (const std::string* ans = files::find("NEWS.ANS")) run.ans = *ans;
 
-  quorlin::testing::checkFuzzRun(*input, run);
+  quorlin::testing::checkFuzzRun(input, run);
   return 0;
 }

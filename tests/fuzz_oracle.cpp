@@ -199,8 +199,8 @@ const Clock& fuzzClock() {
   return clock;
 }
 
-std::optional<FuzzInput> splitFuzzInput(const std::uint8_t* data, std::size_t size) {
-  if (size < 2) return std::nullopt;
+FuzzInput splitFuzzInput(const std::uint8_t* data, std::size_t size) {
+  if (size < 2) return FuzzInput{std::string_view(reinterpret_cast<const char*>(data), size), std::nullopt};
   const std::size_t headLength = data[0] | (std::size_t{data[1]} << 8);
   const char* bytes = reinterpret_cast<const char*>(data) + 2;
   size -= 2;

@@ -6,7 +6,8 @@
 //
 // A fuzz input is cut in two: two bytes (little-endian) give the length of
 // Head.Ans, which follows; the rest is News.TXT. A length of 0xFFFF means
-// there is no Head.Ans.
+// there is no Head.Ans, and so does an input under two bytes, which is all
+// News.TXT: every input is compiled.
 #pragma once
 
 #include <cstddef>
@@ -29,8 +30,8 @@ struct FuzzInput {
   std::optional<std::string_view> head;  // none: no Head.Ans
 };
 
-// The two files of a fuzz input; none for an input under two bytes.
-std::optional<FuzzInput> splitFuzzInput(const std::uint8_t* data, std::size_t size);
+// The two files of a fuzz input.
+FuzzInput splitFuzzInput(const std::uint8_t* data, std::size_t size);
 
 struct FuzzRun {
   int status = -1;      // the compile's exit status
