@@ -3,16 +3,23 @@
 // (tests/fuzz_oracle.h), checked against the rules.
 //
 // Each compile runs in a private directory of its own, made before it and
-// removed after it; the process is in it only while the compile runs, so
-// the corpus, the findings and the logs of libFuzzer stay where it was
-// started, and a finished run leaves nothing behind. Built with
-// libFuzzer by the fuzz preset; otherwise with the replay main of
-// tests/fuzz_replay_main.cpp.
+// removed after it, inside one scratch directory per process under $TMPDIR
+// (or /tmp). The process is in it only while the compile runs, so the
+// corpus, the findings and the logs of libFuzzer stay where it was started.
+// libFuzzer often ends a process in the middle of a compile (an interrupt,
+// a timeout, a finding); a helper process removes the scratch directory
+// once this one has ended, however it ended, so a run leaves nothing behind.
+// Built with libFuzzer by the fuzz preset; otherwise with the replay main
+// of tests/fuzz_replay_main.cpp.
 
 #include <fcntl.h>
+#include <ftw.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -29,6 +36,37 @@ int homeFd = -1;
 int stdoutFd = -1;
 int stdinFd = -1;
 int stderrFd = -1;  // the diagnostics and warnings, not checked here
+std::string runDirectory;  // inside the scratch directory, made for each compile
+
+int removeEntry(const char* path, const struct stat*, int, FTW*) { return remove(path); }
+
+// Makes the scratch directory and a helper process that removes it, with
+// all it holds, once this process has ended. The helper waits for the end
+// of a pipe only this process holds, and lets the signals that end a run
+// (Ctrl-C reaches the whole process group) pass it by.
+std::string makeScratch() {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string root = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/quorlin-fuzz-XXXXXX";
+  int ends[2];
+  if (mkdtemp(root.data()) == nullptr || pipe2(ends, O_CLOEXEC) != 0) std::abort();
+  const pid_t helper = fork();
+  if (helper < 0) std::abort();
+  if (helper == 0) {
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) std::signal(signal, SIG_IGN);
+    const int null = open("/dev/null", O_RDWR);
+    for (int fd = 0; fd < 3; ++fd) dup2(null, fd);
+    for (int fd = 3; fd < 1024; ++fd) {
+      if (fd != ends[0]) close(fd);
+    }
+    char byte;
+    while (read(ends[0], &byte, 1) < 0 && errno == EINTR) {
+    }
+    nftw(root.c_str(), removeEntry, 8, FTW_DEPTH | FTW_PHYS);
+    _exit(0);
+  }
+  close(ends[0]);  // the other end stays open, never written, until the end
+  return root;
+}
 
 void writeAll(const char* name, std::string_view bytes) {
   const int fd = open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -77,6 +115,7 @@ void anchorArtifacts(int* argc, char*** argv) {
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   quorlin::testing::detachFromTerminal();
   anchorArtifacts(argc, argv);
+  runDirectory = makeScratch() + "/run";
   homeFd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   stdoutFd = memfd_create("quorlin-stdout", MFD_CLOEXEC);
   stdinFd = open("/dev/null", O_RDONLY | O_CLOEXEC);
@@ -88,8 +127,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const quorlin::testing::FuzzInput input = quorlin::testing::splitFuzzInput(data, size);
 
-  char scratch[] = "/tmp/quorlin-fuzz-XXXXXX";
-  if (mkdtemp(scratch) == nullptr || chdir(scratch) != 0) std::abort();
+  if (mkdir(runDirectory.c_str(), 0700) != 0 || chdir(runDirectory.c_str()) != 0) std::abort();
   writeAll("News.TXT", input.news);
   if (input.head) writeAll("Head.Ans", *input.head);
   if (ftruncate(stdoutFd, 0) != 0 || lseek(stdoutFd, 0, SEEK_SET) != 0) std::abort();
@@ -114,7 +152,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const char* name : {"News.TXT", "Head.Ans", "NEWS.ANS"}) unlink(name);
   if (fchdir(homeFd) != 0) std::abort();
   // Only NEWS.ANS may have been made: anything else keeps the directory.
-  run.nothingElseMade = rmdir(scratch) == 0;
+  run.nothingElseMade = rmdir(runDirectory.c_str()) == 0;
 
   quorlin::testing::checkFuzzRun(input, run);
   return 0;
