@@ -316,6 +316,19 @@ TEST_F(Fault, AGibibyteOfNewsCompilesInFlatMemory) {
     for (int k = 0; k < 1024; ++k) ASSERT_EQ(std::fwrite(chunk.data(), 1, chunk.size(), out), chunk.size());
     std::fclose(out);
   }
+  // The peak a run reports includes the pages it shared with this process
+  // until it started the tool (a sanitizer's are many): a run on one chunk
+  // is the yardstick.
+  RunResult baseline;
+  {
+    ScratchDir small;
+    small.write("News.TXT", chunk);
+    RunOptions options;
+    options.directory = small.path();
+    options.frozenClock = kFrozenAt;
+    baseline = runQuorlin(options);
+    ASSERT_EQ(baseline.exitStatus, 0);
+  }
   const RunResult result = run();
   EXPECT_EQ(result.exitStatus, 0);
   struct stat info {};
@@ -327,7 +340,8 @@ TEST_F(Fault, AGibibyteOfNewsCompilesInFlatMemory) {
   std::fclose(in);
   EXPECT_TRUE(sameBytes(first, chunkOut));
   // Not a speed figure: a guard against memory that grows with the input.
-  EXPECT_LT(result.maxRssKiB, 32 * 1024) << "peak RSS " << result.maxRssKiB << " KiB";
+  EXPECT_LT(result.maxRssKiB, baseline.maxRssKiB + 8 * 1024)
+      << "peak RSS " << result.maxRssKiB << " KiB, " << baseline.maxRssKiB << " KiB on 1 MiB";
   std::remove(dir.pathOf("News.TXT").c_str());
   std::remove(dir.pathOf("NEWS.ANS").c_str());
 }
