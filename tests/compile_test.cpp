@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "tests/e2e.h"
 #include "tests/expected_bytes.h"
@@ -155,6 +156,45 @@ TEST_F(Compile, AStandardOutputWhoseReaderHasGoneIsIgnored) {
   EXPECT_EQ(result.termSignal, 0);
   EXPECT_EQ(result.exitStatus, 0);
   EXPECT_TRUE(sameBytes(dir.read("NEWS.ANS"), kIndent + "x\r\n" + frozenFooter()));
+}
+
+TEST_F(Compile, TheFooterReadsTheClockWithItsHundredths) {
+  const struct {
+    const char* clock;
+    const char* time;
+  } cases[] = {
+      {"2026-12-22 13:05:09.20", "13:05:09"},
+      {"2026-12-22 13:05:09.70", "13:05:10"},  // half a second and more: the next second
+      {"2026-12-22 13:59:59.50", "14:00:00"},
+      {"2026-12-22 23:59:59.70", "24:00:00"},  // no carry into the next day
+  };
+  for (const auto& c : cases) {
+    ScratchDir fresh;
+    fresh.write("News.TXT", "");
+    RunOptions options;
+    options.directory = fresh.path();
+    options.frozenClock = c.clock;
+    const RunResult result = runQuorlin(options);
+    EXPECT_EQ(result.exitStatus, 0) << c.clock;
+    EXPECT_TRUE(sameBytes(fresh.read("NEWS.ANS"), expectedFooter(c.time, "12-22-2026"))) << c.clock;
+  }
+}
+
+TEST_F(Compile, ArgumentsAreIgnored) {
+  dir.write("News.TXT", "SUBJECT[A]\r\nbody\r\n");
+  dir.write("Head.Ans", "HEAD\r\n");
+  ASSERT_EQ(run().exitStatus, 0);
+  const std::string plain = dir.read("NEWS.ANS");
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"x"}, {"-q", "News.TXT", "Other.Ans"}, {""}, {"-", "--"}}) {
+    RunOptions options;
+    options.arguments = arguments;
+    const RunResult result = run(options);
+    EXPECT_EQ(result.exitStatus, 0) << arguments.size() << " arguments, first \"" << arguments[0] << '"';
+    EXPECT_TRUE(sameBytes(result.output, kStartBytes + kDoneBytes)) << arguments[0];
+    EXPECT_TRUE(sameBytes(dir.read("NEWS.ANS"), plain)) << arguments[0];
+    EXPECT_FALSE(dir.exists("Other.Ans"));
+  }
 }
 
 }  // namespace

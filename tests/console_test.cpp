@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -268,6 +272,48 @@ TEST_F(AtTheTerminal, WithStandardOutputRedirectedTheTerminalIsStillCleared) {
   EXPECT_TRUE(term.penIsDefault());
   EXPECT_TRUE(sameBytes(elsewhere.read("out.txt"),
                         "\r\n" + kTitle + "\r\n[Compiling]\r\n[  Done   \r\n"));
+}
+
+TEST_F(AtTheTerminal, WithStandardOutputRedirectedAFailureAsksForNoKey) {
+  // Keys at the terminal, the report in a file: nobody would see a prompt.
+  ScratchDir elsewhere;
+  TerminalSession::Options options;
+  options.directory = dir.path();  // no News.TXT
+  options.stdoutPath = elsewhere.pathOf("out.txt");
+  term.start(options);
+  ASSERT_TRUE(term.waitForExit(5000)) << "no key wait";
+  EXPECT_EQ(term.exitStatus(), 255);
+  EXPECT_TRUE(sameBytes(elsewhere.read("out.txt"),
+                        "\r\n" + kTitle + "\r\n[Compiling]\r\n\r\n" + kReport + "\r\n"));
+  EXPECT_EQ(term.screenText().find("Hit any key"), std::string::npos);
+  EXPECT_TRUE(term.mode().c_lflag & ECHO);
+}
+
+// News.TXT a FIFO that the test holds open: the compile waits for its next
+// line, with the screen set up and the cursor hidden, until the signal.
+TEST_F(AtTheTerminal, ASignalDuringTheCompileGivesTheTerminalBack) {
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    ScratchDir fresh;
+    ASSERT_EQ(mkfifo(fresh.pathOf("News.TXT").c_str(), 0644), 0);
+    const int news = open(fresh.pathOf("News.TXT").c_str(), O_RDWR | O_CLOEXEC);  // never waits
+    ASSERT_GE(news, 0);
+    const std::string first = "COLOUR[12]first line\r\n";
+    ASSERT_EQ(write(news, first.data(), first.size()), static_cast<ssize_t>(first.size()));
+    TerminalSession session;
+    session.start(fresh.path());
+    ASSERT_TRUE(session.waitForText("Compiling", 10000)) << signal;
+    EXPECT_FALSE(session.waitForExit(300)) << signal << ": the compile waits for more";
+    EXPECT_FALSE(session.cursorVisible()) << signal;
+    session.signal(signal);
+    ASSERT_TRUE(session.waitForExit(5000)) << signal;
+    close(news);
+    EXPECT_EQ(session.termSignal(), signal) << "the process ends as the signal says";
+    EXPECT_TRUE(session.cursorVisible()) << signal;
+    EXPECT_TRUE(session.penIsDefault()) << signal;
+    EXPECT_TRUE(session.mode().c_lflag & ECHO) << signal;
+    EXPECT_TRUE(session.mode().c_lflag & ICANON) << signal;
+    EXPECT_EQ(session.rowText(7).substr(29, 11), "[Compiling]") << signal;
+  }
 }
 
 }  // namespace

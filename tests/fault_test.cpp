@@ -120,6 +120,33 @@ TEST_F(Fault, AFailedCloseOnTheFatalPathAddsASecondReport) {
   EXPECT_EQ(dir.read("NEWS.ANS").size(), 512u);
 }
 
+TEST_F(Fault, AFailedReadAtTheEndTestReportsThatCall) {
+  // The end test makes the first read. The memory of the process itself at
+  // address 0 opens like a file but cannot be read.
+  ASSERT_EQ(symlink("/proc/self/mem", dir.pathOf("News.TXT").c_str()), 0);
+  dir.write("News.Ans", "old\r\n");
+  const RunResult result = run();
+  EXPECT_EQ(result.exitStatus, 255);
+  EXPECT_TRUE(sameBytes(result.output, kStartBytes + report("Device I/O error", "0062")));
+  EXPECT_EQ(dir.read("News.Ans"), "") << "opened, nothing written: left empty";
+}
+
+TEST_F(Fault, AFullDiskDuringTheLastFooterReportsTheFooterCall) {
+  // The body lines fit in the first block; the footer fills it and starts
+  // the first write-out, which meets the limit.
+  dir.write("News.TXT", bodyOf(6));
+  const std::string whole = unhindered();
+  ASSERT_GT(whole.size(), 512u);
+  ASSERT_LT(whole.size() - frozenFooter().size(), 512u);
+  RunOptions options;
+  options.fileSizeLimit = 200;  // standard output, a file too, still fits
+  const RunResult result = run(options);
+  EXPECT_EQ(result.termSignal, 0);
+  EXPECT_EQ(result.exitStatus, 255);
+  EXPECT_TRUE(sameBytes(result.output, kStartBytes + report("Disk full", "009E")));
+  EXPECT_TRUE(sameBytes(dir.read("NEWS.ANS"), whole.substr(0, 200)));
+}
+
 TEST_F(Fault, ExhaustedDescriptorsAreTooManyFiles) {
   SKIP_FOR_WINDOWS_PROGRAM("a limit on descriptors binds wine itself, not the program's handles");
   // Standard input, output and error take three descriptors; News.TXT the

@@ -1,5 +1,7 @@
 #include "tests/reference_scanner.h"
 
+#include <utility>
+
 namespace quorlin::testing {
 namespace {
 
@@ -7,81 +9,87 @@ constexpr std::size_t kLimit = 32767;
 
 char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
 
-// The characters from position p (from 1) for a count of k, cut short at
-// the end of the line.
-std::string mid(std::string_view line, std::size_t p, std::size_t k) {
-  if (p > line.size()) return {};
-  return std::string(line.substr(p - 1, k));
+// Whether the character at position p (from 1) is `c`; past the end of the
+// line there is none.
+bool charIs(std::string_view line, std::size_t p, char c) { return p <= line.size() && line[p - 1] == c; }
+
+// The characters from position p for the length of `word`, compared with
+// `word` (in capitals) without regard to letter case.
+template <std::size_t N>
+bool upperMidIs(std::string_view line, std::size_t p, const char (&word)[N]) {
+  constexpr std::size_t length = N - 1;
+  if (p > line.size() || upper(line[p - 1]) != word[0]) return false;  // the common case, first
+  if (p + length - 1 > line.size()) return false;
+  for (std::size_t k = 0; k < length; ++k) {
+    if (upper(line[p - 1 + k]) != word[k]) return false;
+  }
+  return true;
 }
 
-std::string upperMid(std::string_view line, std::size_t p, std::size_t k) {
-  std::string s = mid(line, p, k);
-  for (char& c : s) c = upper(c);
-  return s;
-}
-
-const char* const kCodes[16] = {"00", "01", "02", "03", "04", "05", "06", "07",
+constexpr char kCodes[16][3] = {"00", "01", "02", "03", "04", "05", "06", "07",
                                 "08", "09", "10", "11", "12", "13", "14", "15"};
 
 }  // namespace
 
 ReferenceScan referenceScan(std::string_view line, const Palette& palette, std::string dateText) {
   // Each code's escape, by the table of colour codes.
-  const std::string escapes[16] = {
-      palette.normal[0], palette.normal[4], palette.normal[3], palette.normal[6],
-      palette.normal[1], palette.normal[5], palette.normal[2], palette.normal[7],
-      palette.bright[0], palette.bright[4], palette.bright[3], palette.bright[6],
-      palette.bright[1], palette.bright[5], palette.bright[2], palette.bright[7],
+  const std::string* const escapes[16] = {
+      &palette.normal[0], &palette.normal[4], &palette.normal[3], &palette.normal[6],
+      &palette.normal[1], &palette.normal[5], &palette.normal[2], &palette.normal[7],
+      &palette.bright[0], &palette.bright[4], &palette.bright[3], &palette.bright[6],
+      &palette.bright[1], &palette.bright[5], &palette.bright[2], &palette.bright[7],
   };
   ReferenceScan result{ReferenceScan::Outcome::kBodyLine, {}, 0, 0, {}};
   auto fail = [&](int error) {
     result.outcome = ReferenceScan::Outcome::kError;
     result.error = error;
-    result.dateText = dateText;
+    result.dateText = std::move(dateText);
     return result;
   };
   std::string body(20, ' ');
+  body.reserve(20 + line.size());
   const std::size_t n = line.size();
   std::size_t i = 1;
   while (i <= n) {
-    if (upperMid(line, i, 7) == "COLOUR[") {
+    if (upperMidIs(line, i, "COLOUR[")) {
       if (i + 9 > kLimit) return fail(6);
-      if (mid(line, i + 9, 1) == "]") {
-        const std::string code = mid(line, i + 7, 2);
+      if (charIs(line, i + 9, ']')) {
         for (int k = 0; k < 16; ++k) {
-          if (code == kCodes[k]) {
-            if (body.size() + escapes[k].size() > kLimit) return fail(5);
-            body += escapes[k];
+          if (charIs(line, i + 7, kCodes[k][0]) && charIs(line, i + 8, kCodes[k][1])) {
+            if (body.size() + escapes[k]->size() > kLimit) return fail(5);
+            body += *escapes[k];
           }
         }
         i += 10;
       }
     }
-    if (upperMid(line, i, 5) == "DATE[") {
+    if (upperMidIs(line, i, "DATE[")) {
       dateText.clear();
       std::size_t p = i + 5;
       for (;;) {
-        if (p > kLimit) return fail(6);
-        const std::string c = mid(line, p, 1);
-        if (c == "]") break;
-        dateText += c;
+        // Past the end of the line every character is empty, so the search
+        // goes on until the position passes the limit.
+        if (p > kLimit || p > n) return fail(6);
+        if (charIs(line, p, ']')) break;
+        dateText += line[p - 1];
         ++p;
       }
       i = p + 1;
     }
-    if (upperMid(line, i, 8) == "SUBJECT[") {
+    if (upperMidIs(line, i, "SUBJECT[")) {
       result.outcome = ReferenceScan::Outcome::kSubject;
       result.subjectAt = i;
-      result.dateText = dateText;
+      result.dateText = std::move(dateText);
       return result;
     }
-    const std::string c = mid(line, i, 1);
-    if (body.size() + c.size() > kLimit) return fail(5);
-    body += c;
+    if (i <= n) {
+      if (body.size() + 1 > kLimit) return fail(5);
+      body += line[i - 1];
+    }
     ++i;
   }
-  result.body = body;
-  result.dateText = dateText;
+  result.body = std::move(body);
+  result.dateText = std::move(dateText);
   return result;
 }
 

@@ -44,18 +44,21 @@ TEST(TextOutput, NeverWrapsALongLine) {
 }
 
 TEST(TextOutput, KeepsTheOldContentsUntilTheFirstWriteOut) {
-  ScratchDir dir(/*enter=*/true);
-  const std::string old(2000, 'o');
-  dir.write("news.ans", old);
-  TextOutput out;
-  out.open("News.Ans");
-  EXPECT_EQ(dir.entries(), std::vector<std::string>{"news.ans"}) << "the existing name is reused";
-  out.write(std::string(512, 'n'));
-  EXPECT_EQ(dir.read("news.ans"), old) << "512 bytes wait in the buffer";
-  out.write("m");
-  EXPECT_EQ(dir.read("news.ans"), std::string(512, 'n')) << "cut, then one block";
-  out.close();
-  EXPECT_EQ(dir.read("news.ans"), std::string(512, 'n') + "m");
+  // The name as written, and the names the directory search finds.
+  for (const char* existing : {"News.Ans", "news.ans", "NEWS.ANS"}) {
+    ScratchDir dir(/*enter=*/true);
+    const std::string old(2000, 'o');
+    dir.write(existing, old);
+    TextOutput out;
+    out.open("News.Ans");
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{existing}) << existing << ": the name is reused";
+    out.write(std::string(512, 'n'));
+    EXPECT_EQ(dir.read(existing), old) << existing << ": 512 bytes wait in the buffer";
+    out.write("m");
+    EXPECT_EQ(dir.read(existing), std::string(512, 'n')) << existing << ": cut, then one block";
+    out.close();
+    EXPECT_EQ(dir.read(existing), std::string(512, 'n') + "m") << existing;
+  }
 }
 
 TEST(TextOutput, CutsAtCloseWhenNothingWasWrittenOut) {
