@@ -292,6 +292,7 @@ TEST_F(AtTheTerminal, WithStandardOutputRedirectedAFailureAsksForNoKey) {
 // News.TXT a FIFO that the test holds open: the compile waits for its next
 // line, with the screen set up and the cursor hidden, until the signal.
 TEST_F(AtTheTerminal, ASignalDuringTheCompileGivesTheTerminalBack) {
+  SKIP_FOR_WINDOWS_PROGRAM("POSIX signals; Ctrl-C at the console is the Windows case");
   for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
     ScratchDir fresh;
     ASSERT_EQ(mkfifo(fresh.pathOf("News.TXT").c_str(), 0644), 0);

@@ -121,6 +121,7 @@ TEST_F(Fault, AFailedCloseOnTheFatalPathAddsASecondReport) {
 }
 
 TEST_F(Fault, AFailedReadAtTheEndTestReportsThatCall) {
+  SKIP_FOR_WINDOWS_PROGRAM("/proc/self/mem is a file of Linux; wine reads its own memory there");
   // The end test makes the first read. The memory of the process itself at
   // address 0 opens like a file but cannot be read.
   ASSERT_EQ(symlink("/proc/self/mem", dir.pathOf("News.TXT").c_str()), 0);
@@ -132,6 +133,8 @@ TEST_F(Fault, AFailedReadAtTheEndTestReportsThatCall) {
 }
 
 TEST_F(Fault, AFullDiskDuringTheLastFooterReportsTheFooterCall) {
+  SKIP_FOR_WINDOWS_PROGRAM("a limit on the size of files binds wine, which reports it as a device fault; "
+                           "the full disk is the tmpfs case");
   // The body lines fit in the first block; the footer fills it and starts
   // the first write-out, which meets the limit.
   dir.write("News.TXT", bodyOf(6));
