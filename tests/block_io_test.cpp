@@ -2,19 +2,16 @@
 // of 512 bytes, as the system calls of a run under strace show.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <fcntl.h>
-
-#include <cstdlib>
 #include <map>
-#include <sstream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "tests/run_program.h"
 #include "tests/scratch_dir.h"
+#include "tests/strace_run.h"
 
 namespace quorlin::testing {
 namespace {
@@ -31,67 +28,21 @@ struct Trace {
 };
 
 // Runs quorlin in `dir` under strace and sorts its reads and writes by the
-// file whose descriptor they used.
+// file they used.
 Trace traced(const ScratchDir& dir) {
   Trace trace;
-  const std::string log = dir.pathOf("strace.log");
-  const pid_t child = fork();
-  if (child == 0) {
-    setsid();  // no terminal to clear
-    if (chdir(dir.path().c_str()) != 0) _exit(120);
-    const int null = open("/dev/null", O_RDWR);
-    dup2(null, 0);
-    dup2(null, 1);
-    dup2(null, 2);
-    // LeakSanitizer cannot work under a tracer; the rest of a sanitizer build can.
-    setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
-    const char* argv[] = {"strace", "-qq", "-e", "trace=open,openat,read,write,close",
-                          "-e", "abbrev=all", "-s", "0", "-o", log.c_str(), quorlinBinary(), nullptr};
-    execvp(argv[0], const_cast<char* const*>(argv));
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return trace;
+  const std::optional<std::vector<TracedCall>> calls = tracedRun(dir);
+  if (!calls) return trace;
   trace.ran = true;
-
-  // Lines such as
-  //   openat(AT_FDCWD, "News.TXT", O_RDONLY|O_CLOEXEC) = 3
-  //   read(3, ""..., 512)                     = 512
-  //   close(3)                                = 0
-  std::map<int, std::string> files;
-  std::istringstream lines(readFile(log));
-  std::string line;
-  while (std::getline(lines, line)) {
-    const std::size_t equals = line.rfind(" = ");
-    if (equals == std::string::npos) continue;
-    const long result = std::strtol(line.c_str() + equals + 3, nullptr, 10);
-    const std::size_t open = line.find('(');
-    if (open == std::string::npos) continue;
-    const std::string call = line.substr(0, open);
-    if (call == "open" || call == "openat") {
-      const std::size_t from = line.find('"');
-      const std::size_t to = line.find('"', from + 1);
-      if (from != std::string::npos && to != std::string::npos && result >= 0) {
-        files[static_cast<int>(result)] = line.substr(from + 1, to - from - 1);
-      }
-    } else if (call == "read" || call == "write") {
-      const auto file = files.find(std::atoi(line.c_str() + open + 1));
-      if (file == files.end()) continue;  // standard output, or not ours
-      const std::size_t close = line.rfind(')', equals);
-      const std::size_t comma = line.rfind(", ", close);
-      if (close == std::string::npos || comma == std::string::npos) continue;
-      const unsigned long asked = std::stoul(line.substr(comma + 2, close - comma - 2));
-      auto& calls = call == "read" ? trace.reads : trace.writes;
-      calls[file->second].push_back({asked, result});
-    } else if (call == "close") {
-      files.erase(std::atoi(line.c_str() + open + 1));
-    }
+  for (const TracedCall& c : *calls) {
+    if (c.call == "read") trace.reads[c.file].push_back({c.asked, c.done});
+    if (c.call == "write") trace.writes[c.file].push_back({c.asked, c.done});
   }
   return trace;
 }
 
 TEST(BlockIo, FilesAreReadAndWrittenIn512ByteBlocks) {
+  if (testingWindowsProgram()) GTEST_SKIP() << "quorlin.exe runs under wine, whose own calls strace would see";
   if (access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "strace is not installed (package strace)";
   ScratchDir dir;
   std::string news;

@@ -11,15 +11,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <map>
-#include <regex>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "tests/expected_bytes.h"
 #include "tests/run_program.h"
 #include "tests/scratch_dir.h"
+#include "tests/strace_run.h"
 
 namespace quorlin::testing {
 namespace {
@@ -30,37 +29,15 @@ bool straceInstalled() { return std::system("strace -V >/dev/null 2>&1") == 0; }
 // line: "open NAME", "read NAME SIZE=GOT", "cut NAME", "write NAME SIZE",
 // "close NAME". Empty when strace cannot trace here.
 std::vector<std::string> traceRun(const ScratchDir& dir) {
-  const std::string trace = dir.pathOf("trace");
-  const std::string command = "cd '" + dir.path() + "' && strace -qq -s 0 -o '" + trace +
-                              "' -e trace=openat,open,read,write,ftruncate,close '" +
-                              quorlinBinary() + "' >/dev/null 2>&1";
-  if (std::system(command.c_str()) != 0) return {};
-  std::ifstream in(trace);
-  const std::regex open(R"re(^open(?:at)?\((?:AT_FDCWD, )?"([^"]*)".*\) = (\d+))re");
-  const std::regex io(R"re(^(read|write)\((\d+), .*, (\d+)\) += (\d+))re");
-  const std::regex other(R"re(^(ftruncate|close)\((\d+)[,)].*= 0)re");
-  std::map<std::string, std::string> files;  // descriptor -> one of our names
+  const std::optional<std::vector<TracedCall>> traced = tracedRun(dir);
   std::vector<std::string> calls;
-  std::string line;
-  std::smatch m;
-  while (std::getline(in, line)) {
-    if (std::regex_search(line, m, open)) {
-      const std::string name = m[1];
-      if (name == "News.TXT" || name == "Head.Ans" || name == "NEWS.ANS" || name == "News.Ans") {
-        files[m[2]] = name;
-        calls.push_back("open " + name);
-      }
-    } else if (std::regex_search(line, m, io)) {
-      const auto file = files.find(m[2]);
-      if (file == files.end()) continue;
-      calls.push_back(m[1] == "read" ? "read " + file->second + " " + std::string(m[3]) + "=" + std::string(m[4])
-                                     : "write " + file->second + " " + std::string(m[3]));
-    } else if (std::regex_search(line, m, other)) {
-      const auto file = files.find(m[2]);
-      if (file == files.end()) continue;
-      calls.push_back((m[1] == "close" ? "close " : "cut ") + file->second);
-      if (m[1] == "close") files.erase(file);
-    }
+  if (!traced) return calls;
+  for (const TracedCall& c : *traced) {
+    if (c.file != "News.TXT" && c.file != "Head.Ans" && c.file != "NEWS.ANS" && c.file != "News.Ans") continue;
+    std::string line = c.call + " " + c.file;
+    if (c.call == "read") line += " " + std::to_string(c.asked) + "=" + std::to_string(c.done);
+    if (c.call == "write") line += " " + std::to_string(c.asked);
+    calls.push_back(line);
   }
   return calls;
 }
