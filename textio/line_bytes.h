@@ -10,6 +10,8 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#elif defined(__aarch64__) && defined(__ARM_NEON)
+#include <arm_neon.h>
 #endif
 
 namespace quorlin {
@@ -24,8 +26,9 @@ struct ByteMarks {
   std::uint16_t at[kCapacity];  // not cleared: only the first `count` are used
 };
 
-// Eight bytes at a time in plain integers: what machines without SSE2 run,
-// and the SSE2 search on fewer than 16 bytes; kept testable everywhere.
+// Eight bytes at a time in plain integers: what machines without SSE2 or
+// (64-bit ARM's) NEON run, and the 16-byte searches on fewer than 16
+// bytes; kept testable everywhere.
 // Does what findLineByte below does.
 const unsigned char* findLineBytePortable(const unsigned char* from, const unsigned char* end,
                                           ByteMarks* marks = nullptr,
@@ -94,6 +97,70 @@ inline const unsigned char* findLineByte(const unsigned char* from, const unsign
   if (p != end) {
     // The last 16 bytes, less those seen already.
     if (const unsigned mask = flagged(end - 16) >> (16 - (end - p))) {
+      if (const unsigned char* stop = settle(p, mask)) found = stop;
+    }
+  }
+done:
+  if (marks != nullptr) marks->count = static_cast<std::size_t>(at - marks->at);
+  return found;
+#elif defined(__aarch64__) && defined(__ARM_NEON)
+  if (end - from < 16) return findLineBytePortable(from, end, marks, base);
+  // The same two comparisons as with SSE2. NEON has no byte mask: the 16
+  // results are narrowed to 64 bits, four for each byte, the lowest four
+  // for the first byte.
+  const unsigned char byte = marks != nullptr ? marks->byte : 0;
+  const uint8x16_t top = vdupq_n_u8(31);
+  const uint8x16_t mark = vdupq_n_u8(byte);
+  std::uint16_t* at = marks != nullptr ? marks->at + marks->count : nullptr;
+  auto flagged = [&](const unsigned char* load) {
+    const uint8x16_t bytes = vld1q_u8(load);
+    return vorrq_u8(vcleq_u8(bytes, top), vceqq_u8(bytes, mark));
+  };
+  auto maskOf = [](uint8x16_t flags) -> std::uint64_t {
+    return vget_lane_u64(vreinterpret_u64_u8(vshrn_n_u16(vreinterpretq_u16_u8(flags), 4)), 0);
+  };
+  // The first line byte flagged in `mask` (four bits for each byte from
+  // `p`), the marks before it noted; nullptr when there is none.
+  auto settle = [&](const unsigned char* p, std::uint64_t mask) -> const unsigned char* {
+    for (mask &= 0x8888888888888888ULL; mask != 0; mask &= mask - 1) {
+      const unsigned k = static_cast<unsigned>(__builtin_ctzll(mask)) / 4;
+      const unsigned char b = p[k];
+      if (b == byte && at != nullptr) {
+        *at++ = static_cast<std::uint16_t>(p + k - base);
+      } else if (isLineByte(b)) {
+        return p + k;
+      }
+    }
+    return nullptr;
+  };
+  const unsigned char* p = from;
+  const unsigned char* found = end;
+  // 32 bytes a step, both halves tested at once; their own masks only when
+  // something is flagged.
+  for (; end - p >= 32; p += 32) {
+    const uint8x16_t low = flagged(p);
+    const uint8x16_t high = flagged(p + 16);
+    if (maskOf(vorrq_u8(low, high)) != 0) {
+      const unsigned char* stop = settle(p, maskOf(low));
+      if (stop == nullptr) stop = settle(p + 16, maskOf(high));
+      if (stop != nullptr) {
+        found = stop;
+        goto done;
+      }
+    }
+  }
+  if (end - p >= 16) {
+    if (const std::uint64_t mask = maskOf(flagged(p))) {
+      if (const unsigned char* stop = settle(p, mask)) {
+        found = stop;
+        goto done;
+      }
+    }
+    p += 16;
+  }
+  if (p != end) {
+    // The last 16 bytes, less those seen already.
+    if (const std::uint64_t mask = maskOf(flagged(end - 16)) >> (4 * (16 - (end - p)))) {
       if (const unsigned char* stop = settle(p, mask)) found = stop;
     }
   }
