@@ -39,8 +39,8 @@ std::string randomLine(std::mt19937& random, std::size_t fragments) {
 }
 
 // The brackets of `line` as the reading of News.TXT finds them where SSE2
-// is built in; the search other processors run must find the same ones, so
-// the scan below holds for both.
+// or NEON is built in; the search other processors run must find the same
+// ones, so the scan below holds for both.
 const ByteMarks& bracketsOf(const std::string& line) {
   static ByteMarks fast;
   static ByteMarks portable;

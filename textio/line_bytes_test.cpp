@@ -50,7 +50,7 @@ Found search(Search find, const std::string& s, std::size_t from, unsigned char 
 const struct {
   const char* name;
   Search find;
-} kSearches[] = {{"SSE2 where built", findLineByte}, {"portable", findLineBytePortable}};
+} kSearches[] = {{"SSE2 or NEON where built", findLineByte}, {"portable", findLineBytePortable}};
 
 // Ordinary text with the bytes that matter anywhere in it, among them the
 // ones the two comparisons of the fast search border on: 31, 32, 0x9B, 0xDB.
