@@ -1,5 +1,6 @@
 #include "textio/text_input.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "textio/error_messages.h"
@@ -65,7 +66,13 @@ void TextInput::readBlock() {
   }
   count_ += got;
   if (got == 0) ended_ = true;
-  encoding_.noteAnywhere(block, got);
+  // A whole block read where blocks are aligned is looked at in aligned
+  // words only.
+  if (got == kBlockSize && reinterpret_cast<std::uintptr_t>(block) % Utf8Census::kAlignment == 0) {
+    encoding_.note(block, got, got);
+  } else {
+    encoding_.noteAnywhere(block, got);
+  }
 }
 
 int TextInput::peek() {
@@ -97,11 +104,14 @@ struct TextInput::LineInBuffer {
 };
 
 void TextInput::moveToFront(LineInBuffer& line) {
+  // Put where the blocks after it stay aligned for the encoding census.
   const std::size_t length = line.kept - line.start;
-  std::memmove(buffer_.data(), buffer_.data() + line.start, length);
-  std::memmove(buffer_.data() + length, buffer_.data() + line.next, count_ - line.next);
-  count_ = length + (count_ - line.next);
-  line = {0, length, length};
+  const std::size_t unread = count_ - line.next;
+  const std::size_t front = (Utf8Census::kAlignment - (length + unread) % Utf8Census::kAlignment) % Utf8Census::kAlignment;
+  std::memmove(buffer_.data() + front, buffer_.data() + line.start, length);
+  std::memmove(buffer_.data() + front + length, buffer_.data() + line.next, unread);
+  count_ = front + length + unread;
+  line = {front, front + length, front + length};
 }
 
 void TextInput::needText() {

@@ -129,13 +129,13 @@ class TextInput {
   std::size_t lengthOfLongLine(std::size_t stored, bool afterStoredLf);
 
   // Room for the longest line, the NUL bytes dropped from it up to a block,
-  // and the block after it.
+  // the block after it, and the bytes skipped to keep blocks aligned.
   static constexpr std::size_t kBufferSize = 64 * 1024;
-  static_assert(kBufferSize >= kMaxLine + 3 * kBlockSize);
+  static_assert(kBufferSize >= kMaxLine + 3 * kBlockSize + Utf8Census::kAlignment);
 
   HostFile file_;
   std::string name_;  // as given to `open`, for the diagnostic of a failure
-  std::array<unsigned char, kBufferSize> buffer_;  // not cleared: only bytes read are looked at
+  alignas(Utf8Census::kAlignment) std::array<unsigned char, kBufferSize> buffer_;  // not cleared: only bytes read are looked at
   std::size_t count_ = 0;  // bytes of buffer_ read so far
   std::size_t next_ = 0;   // position of the next unread byte
   bool ended_ = false;     // the physical end or a Ctrl-Z has been met

@@ -16,16 +16,22 @@ constexpr unsigned char kCtrlZ = 26;
 }  // namespace
 
 bool Utf8Census::hasHighByte(const unsigned char* bytes, std::size_t room) {
-  // Eight words at a time, each OR reading its word straight from memory.
   std::size_t i = 0;
 #if defined(__SSE2__)
+  // Each OR reads its word straight from memory; a whole 512-byte block, the
+  // common room, is one straight run of them, with no loop to pay for.
   const auto at = [bytes](std::size_t k) { return _mm_load_si128(reinterpret_cast<const __m128i*>(bytes + k)); };
   __m128i a = _mm_setzero_si128();
-  for (; i + 128 <= room; i += 128) {
-    for (std::size_t k = 0; k < 128; k += 16) a = _mm_or_si128(a, at(i + k));
+  __m128i b = _mm_setzero_si128();
+  for (; i + 512 <= room; i += 512) {
+#pragma GCC unroll 16
+    for (std::size_t k = 0; k < 512; k += 32) {
+      a = _mm_or_si128(a, at(i + k));
+      b = _mm_or_si128(b, at(i + k + 16));
+    }
   }
   for (; i < room; i += 16) a = _mm_or_si128(a, at(i));
-  return _mm_movemask_epi8(a) != 0;
+  return _mm_movemask_epi8(_mm_or_si128(a, b)) != 0;
 #else
   std::uint64_t any = 0;
   for (; i < room; i += 8) {
