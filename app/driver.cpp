@@ -138,7 +138,7 @@ int runCompile(Console& console, const Clock& clock) {
       if (channels.news.atEnd()) break;
       site = CallSite::kReadLine;
       ++progress.linesRead;
-      progress.line = channels.news.readLine(&brackets);
+      progress.line = channels.news.readLineAfterCheck(&brackets);
       site = CallSite::kScanLine;
       scanner.scan(progress.line, brackets);
       // A body line within the screen in bytes is within it in columns.

@@ -66,6 +66,12 @@ class TextInput {
   // Inline, for the common line: it runs for every line of the news.
   std::string_view readLine(ByteMarks* marks) {
     if (ended_ || next_ == count_ || buffer_[next_] == kCtrlZ) needText();
+    return readLineAfterCheck(marks);
+  }
+
+  // The same, right after atEnd() has returned false, which has made sure
+  // of a byte of text already: the loop over a whole file tests once a line.
+  std::string_view readLineAfterCheck(ByteMarks* marks) {
     if (marks != nullptr) marks->count = 0;
     // Most lines lie whole in the buffer and end in CR LF or CR: one search
     // finds the CR, and the line is handed out where it stands, provided

@@ -116,7 +116,7 @@ TEST(TextInput, MatchesTheByteByByteRulesOnRandomFiles) {
 
 // Large files of long and short lines, NUL runs and brackets: the lines and
 // the brackets noted in them, as the buffer fills up and its lines move to
-// its front again and again.
+// its front again and again (placed so the blocks after them stay aligned).
 TEST(TextInput, NotesTheBracketsOfEveryLineOfLargeFiles) {
   std::mt19937 random(65536);
   std::uniform_int_distribution<int> odds(0, 999);
@@ -141,15 +141,17 @@ TEST(TextInput, NotesTheBracketsOfEveryLineOfLargeFiles) {
     input.open("News.TXT");
     ByteMarks marks;
     marks.byte = '[';
+    // As the driver reads, every other file: no second test for text.
+    auto read = [&] { return k % 2 != 0 ? input.readLineAfterCheck(&marks) : input.readLine(&marks); };
     std::size_t n = 0;
     while (!input.atEnd()) {
       ASSERT_LT(n, expected.size());
       const std::string& want = expected[n++];
       if (want.size() > TextInput::kMaxLine) {  // a NUL gap can leave a line too long
-        EXPECT_EQ(errorRaisedBy([&] { input.readLine(&marks); }), kIllegalFunctionCall);
+        EXPECT_EQ(errorRaisedBy([&] { read(); }), kIllegalFunctionCall);
         break;
       }
-      const std::string_view line = input.readLine(&marks);
+      const std::string_view line = read();
       ASSERT_EQ(line, want) << "file " << k << " line " << n;
       std::vector<std::size_t> brackets;
       for (std::size_t at = 0; at < want.size(); ++at) {
