@@ -108,10 +108,24 @@ void LineScanner::scanTags(std::string_view line, const ByteMarks& brackets) {
     if (next.index > i) {
       const std::size_t run = next.index - i;
       room(run);
-      copyRun(out, s + i, run);
+      if (next.word == TagWord::kNone) {
+        // No tag word further on: the rest of the line.
+        copyRun(out, s + i, run);
+        out += run;
+        i = n;
+        break;
+      }
+      if (!kNearLimit && run - 3 <= 8 - 3) {
+        // Before a tag word, which holds at least 5 bytes: the 8 bytes from
+        // i lie within the line, and the room holds them (no body line is
+        // longer than its indent and the bytes scanned). Those past the
+        // run are written over next.
+        std::memcpy(out, s + i, 8);
+      } else {
+        copyRun(out, s + i, run);
+      }
       out += run;
       i = next.index;
-      if (i >= n) break;
     }
 
     // One pass at a byte where a tag word begins, in the fixed order: each

@@ -56,6 +56,31 @@ TEST(LineScanner, TurnsTagsIntoEscapesAndDateText) {
   }
 }
 
+// The bytes between tags are copied in runs of every length, the line
+// ending right after the last tag. (Tags next to each other are the first
+// test's.)
+TEST(LineScanner, CopiesRunsOfEveryLengthBetweenTags) {
+  const std::string letters = "abcdefghijk";
+  for (std::size_t length = 1; length <= letters.size(); ++length) {
+    const std::string run = letters.substr(0, length);
+    const struct {
+      std::string line;
+      std::string body;
+    } cases[] = {
+        {run + "COLOUR[05]", run + "\x1b[0;35m"},
+        {run + "DATE[d]", run},
+        {run + "COLOUR[05]" + run + "DATE[d]" + run, run + "\x1b[0;35m" + run + run},
+        {run + "DATE[d]" + run + "COLOUR[12]" + run + "COLOUR[05]", run + run + "\x1b[1;31m" + run + "\x1b[0;35m"},
+        {run + "COLOUR[9]" + run + "COLOUR[05]", run + "COLOUR[9]" + run + "\x1b[0;35m"},
+    };
+    for (const auto& c : cases) {
+      NewsCompile compile;
+      compile.scan({c.line});
+      EXPECT_TRUE(sameBytes(compile.result(), kIndent + c.body + "\r\n")) << c.line;
+    }
+  }
+}
+
 TEST(LineScanner, DateTextLastsFromLineToLine) {
   NewsCompile compile;
   compile.scan({"DATE[12/24/26]", "plain", "x DATE[] y"});
