@@ -34,9 +34,10 @@ std::vector<std::string> traceRun(const ScratchDir& dir) {
   if (!traced) return calls;
   for (const TracedCall& c : *traced) {
     if (c.file != "News.TXT" && c.file != "Head.Ans" && c.file != "NEWS.ANS" && c.file != "News.Ans") continue;
-    std::string line = c.call + " " + c.file;
-    if (c.call == "read") line += " " + std::to_string(c.asked) + "=" + std::to_string(c.done);
-    if (c.call == "write") line += " " + std::to_string(c.asked);
+    std::string line = c.call;
+    line.append(" ").append(c.file);
+    if (c.call == "read" || c.call == "write") line.append(" ").append(std::to_string(c.asked));
+    if (c.call == "read") line.append("=").append(std::to_string(c.done));
     calls.push_back(line);
   }
   return calls;
