@@ -96,7 +96,7 @@ TEST(ArticleHeader, HeadAnsThatIsNewsAnsIsRefusedAtEachOpening) {
     NewsCompile compile;
     compile.dir.write("Head.Ans", "B");
     std::vector<std::string> lines = {"SUBJECT[a]"};
-    for (int k = 0; k < 40; ++k) lines.push_back("body line " + std::to_string(k));  // past a block
+    for (int k = 0; k < 40; ++k) lines.push_back(std::string("body line ").append(std::to_string(k)));  // past a block
     compile.scan(lines);
     ASSERT_EQ(std::remove(compile.dir.pathOf("Head.Ans").c_str()), 0);
     const std::string ans = compile.dir.pathOf("NEWS.ANS");
