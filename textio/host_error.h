@@ -20,4 +20,20 @@ enum class FileOperation {
 // errno value on POSIX systems, a GetLastError code on Windows.
 ErrorNumber errorFromHost(int code, FileOperation op);
 
+// What a code that no row of the table names means, by the operation that
+// met it: an open for reading found no file, an open for writing no room
+// for the file, and anything else is an access error.
+inline ErrorNumber errorOfUnnamedCode(FileOperation op) {
+  switch (op) {
+    case FileOperation::kOpenForReading:
+      return kFileNotFound;
+    case FileOperation::kOpenForWriting:
+      return kTooManyFiles;
+    case FileOperation::kRead:
+    case FileOperation::kWrite:
+      break;
+  }
+  return kPathFileAccessError;
+}
+
 }  // namespace quorlin

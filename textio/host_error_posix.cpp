@@ -44,16 +44,7 @@ ErrorNumber errorFromHost(int err, FileOperation op) {
     default:
       break;
   }
-  switch (op) {
-    case FileOperation::kOpenForReading:
-      return kFileNotFound;
-    case FileOperation::kOpenForWriting:
-      return kTooManyFiles;
-    case FileOperation::kRead:
-    case FileOperation::kWrite:
-      break;
-  }
-  return kPathFileAccessError;
+  return errorOfUnnamedCode(op);
 }
 
 }  // namespace quorlin

@@ -102,16 +102,7 @@ ErrorNumber errorFromHost(int code, FileOperation op) {
         return op == FileOperation::kOpenForWriting ? kTooManyFiles : kDiskFull;
     }
   }
-  switch (op) {
-    case FileOperation::kOpenForReading:
-      return kFileNotFound;
-    case FileOperation::kOpenForWriting:
-      return kTooManyFiles;
-    case FileOperation::kRead:
-    case FileOperation::kWrite:
-      break;
-  }
-  return kPathFileAccessError;
+  return errorOfUnnamedCode(op);
 }
 
 }  // namespace quorlin
