@@ -2,18 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstring>
 #include <string>
 
 namespace quorlin {
 namespace {
 
 Utf8Census encodingOf(const std::string& text) {
-  alignas(Utf8Census::kAlignment) std::array<unsigned char, 512> block{};
-  std::memcpy(block.data(), text.data(), text.size());
   Utf8Census census;
-  census.note(block.data(), text.size(), block.size());
+  census.note(reinterpret_cast<const unsigned char*>(text.data()), text.size(), true);
   return census;
 }
 

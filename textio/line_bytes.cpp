@@ -4,6 +4,9 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 namespace quorlin {
 namespace {
@@ -21,7 +24,154 @@ inline bool stopsAt(const unsigned char* p, ByteMarks* marks, const unsigned cha
   return isLineByte(b);
 }
 
+// The exact flags of the 8 bytes of `word` (memory order), as bit k for
+// byte k: each comparison works within its byte, so no borrow or carry
+// reaches the next one.
+inline unsigned flagsOfWord(std::uint64_t word, std::uint64_t mark) {
+  const std::uint64_t low7 = word & ~kHighs;
+  // High bit set for a byte below 32: its low 7 bits plus 96 stay below
+  // 128, and its own high bit is clear.
+  const std::uint64_t below32 = ~((low7 + kOnes * 96) | word) & kHighs;
+  const std::uint64_t same = word ^ mark;
+  // High bit set for a byte equal to the mark: zero after the XOR.
+  const std::uint64_t equal = ~(((same & ~kHighs) + ~kHighs) | same) & kHighs;
+  std::uint64_t bits = (below32 | equal) >> 7;  // bit 8k for byte k
+  if constexpr (std::endian::native == std::endian::big) bits = __builtin_bswap64(bits);
+  // Gathers bit 8k to bit 56 + k: no two partial products meet.
+  return static_cast<unsigned>((bits * 0x0102040810204080ULL) >> 56);
+}
+
 }  // namespace
+
+bool flagBytesPortable(const unsigned char* bytes, std::size_t words, unsigned char mark, std::uint64_t* flags) {
+  const std::uint64_t marks = kOnes * mark;
+  std::uint64_t any = 0;
+  for (std::size_t w = 0; w < words; ++w) {
+    std::uint64_t out = 0;
+    for (unsigned k = 0; k < 8; ++k) {
+      std::uint64_t word;
+      std::memcpy(&word, bytes + w * kFlagWordBytes + 8 * k, 8);
+      any |= word;
+      out |= static_cast<std::uint64_t>(flagsOfWord(word, marks)) << (8 * k);
+    }
+    flags[w] = out;
+  }
+  return (any & kHighs) != 0;
+}
+
+#if defined(__SSE2__)
+namespace {
+
+bool flagBytesSse2(const unsigned char* bytes, std::size_t words, unsigned char mark, std::uint64_t* flags) {
+  // One unsigned comparison flags the control bytes, one more the mark.
+  const __m128i top = _mm_set1_epi8(31);
+  const __m128i marks = _mm_set1_epi8(static_cast<char>(mark));
+  __m128i any = _mm_setzero_si128();
+  auto flagged = [&](const unsigned char* at) -> std::uint64_t {
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    any = _mm_or_si128(any, b);
+    return static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(_mm_max_epu8(b, top), top), _mm_cmpeq_epi8(b, marks))));
+  };
+  for (std::size_t w = 0; w < words; ++w) {
+    const unsigned char* const at = bytes + w * kFlagWordBytes;
+    flags[w] = flagged(at) | flagged(at + 16) << 16 | flagged(at + 32) << 32 | flagged(at + 48) << 48;
+  }
+  return _mm_movemask_epi8(any) != 0;
+}
+
+// The same 32 bytes a step, for processors that have AVX2 (written out:
+// a lambda would not take on the function's target).
+__attribute__((target("avx2"))) bool flagBytesAvx2(const unsigned char* bytes, std::size_t words,
+                                                    unsigned char mark, std::uint64_t* flags) {
+  const __m256i top = _mm256_set1_epi8(31);
+  const __m256i marks = _mm256_set1_epi8(static_cast<char>(mark));
+  __m256i any = _mm256_setzero_si256();
+  // Unrolled for a block of 512 bytes, the common call.
+#pragma GCC unroll 8
+  for (std::size_t w = 0; w < words; ++w) {
+    const unsigned char* const at = bytes + w * kFlagWordBytes;
+    const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+    const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 32));
+    any = _mm256_or_si256(any, _mm256_or_si256(low, high));
+    const std::uint64_t lowFlags = static_cast<std::uint32_t>(_mm256_movemask_epi8(
+        _mm256_or_si256(_mm256_cmpeq_epi8(_mm256_max_epu8(low, top), top), _mm256_cmpeq_epi8(low, marks))));
+    const std::uint64_t highFlags = static_cast<std::uint32_t>(_mm256_movemask_epi8(
+        _mm256_or_si256(_mm256_cmpeq_epi8(_mm256_max_epu8(high, top), top), _mm256_cmpeq_epi8(high, marks))));
+    flags[w] = lowFlags | highFlags << 32;
+  }
+  return _mm256_movemask_epi8(any) != 0;
+}
+
+bool hasAvx2() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2");
+}
+
+}  // namespace
+
+bool flagBytes(const unsigned char* bytes, std::size_t words, unsigned char mark, std::uint64_t* flags) {
+  static const ByteFlagging best = hasAvx2() ? flagBytesAvx2 : flagBytesSse2;
+  return best(bytes, words, mark, flags);
+}
+
+std::size_t flaggingsBuiltIn(NamedFlagging (&out)[4]) {
+  std::size_t n = 0;
+  out[n++] = {"portable", flagBytesPortable};
+  out[n++] = {"SSE2", flagBytesSse2};
+  if (hasAvx2()) out[n++] = {"AVX2", flagBytesAvx2};
+  return n;
+}
+
+#elif defined(__aarch64__) && defined(__ARM_NEON)
+namespace {
+
+bool flagBytesNeon(const unsigned char* bytes, std::size_t words, unsigned char mark, std::uint64_t* flags) {
+  const uint8x16_t top = vdupq_n_u8(31);
+  const uint8x16_t marks = vdupq_n_u8(mark);
+  // Each flagged byte keeps the bit of its place among 8; pairwise sums
+  // then gather 64 flags into 64 bits.
+  const uint8x16_t weights = {1, 2, 4, 8, 16, 32, 64, 128, 1, 2, 4, 8, 16, 32, 64, 128};
+  uint8x16_t any = vdupq_n_u8(0);
+  auto flagged = [&](const unsigned char* at) {
+    const uint8x16_t b = vld1q_u8(at);
+    any = vorrq_u8(any, b);
+    return vandq_u8(vorrq_u8(vcleq_u8(b, top), vceqq_u8(b, marks)), weights);
+  };
+  for (std::size_t w = 0; w < words; ++w) {
+    const unsigned char* const at = bytes + w * kFlagWordBytes;
+    const uint8x16_t a = vpaddq_u8(flagged(at), flagged(at + 16));
+    const uint8x16_t b = vpaddq_u8(flagged(at + 32), flagged(at + 48));
+    const uint8x16_t sum = vpaddq_u8(a, b);
+    flags[w] = vgetq_lane_u64(vreinterpretq_u64_u8(vpaddq_u8(sum, sum)), 0);
+  }
+  return vmaxvq_u8(any) >= 0x80;
+}
+
+}  // namespace
+
+bool flagBytes(const unsigned char* bytes, std::size_t words, unsigned char mark, std::uint64_t* flags) {
+  return flagBytesNeon(bytes, words, mark, flags);
+}
+
+std::size_t flaggingsBuiltIn(NamedFlagging (&out)[4]) {
+  out[0] = {"portable", flagBytesPortable};
+  out[1] = {"NEON", flagBytesNeon};
+  return 2;
+}
+
+#else
+
+bool flagBytes(const unsigned char* bytes, std::size_t words, unsigned char mark, std::uint64_t* flags) {
+  return flagBytesPortable(bytes, words, mark, flags);
+}
+
+std::size_t flaggingsBuiltIn(NamedFlagging (&out)[4]) {
+  out[0] = {"portable", flagBytesPortable};
+  return 1;
+}
+
+#endif
 
 const unsigned char* findLineBytePortable(const unsigned char* from, const unsigned char* end,
                                           ByteMarks* marks, const unsigned char* base) {

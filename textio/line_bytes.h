@@ -172,6 +172,34 @@ done:
 #endif
 }
 
+// The bytes of a buffer as bits, one 64-bit word for each 64 bytes (bit k
+// for byte k of them): a bit is set for a byte below 32 (the line bytes and
+// the other control bytes) and for the marked byte. A reader flags each
+// block as it comes in; the end of a line and its marks are then found in
+// the bits, a word at a time.
+constexpr std::size_t kFlagWordBytes = 64;
+
+// Flags the `words` 64-byte words at `bytes` into flags[0, words), with
+// `mark` (32 or more) as the marked byte. Returns whether a byte above 127
+// is among them. Reads exactly those bytes.
+using ByteFlagging = bool (*)(const unsigned char* bytes, std::size_t words, unsigned char mark,
+                              std::uint64_t* flags);
+
+// Eight bytes at a time in plain integers, kept testable everywhere.
+bool flagBytesPortable(const unsigned char* bytes, std::size_t words, unsigned char mark, std::uint64_t* flags);
+
+// The fastest this processor has: on x86-64 AVX2, chosen when the program
+// starts, or SSE2; NEON on 64-bit ARM; elsewhere the portable one.
+bool flagBytes(const unsigned char* bytes, std::size_t words, unsigned char mark, std::uint64_t* flags);
+
+// Each of the ways built into this program for this processor, by name,
+// the portable one among them, for the tests to hold against each other.
+struct NamedFlagging {
+  const char* name;
+  ByteFlagging flag;
+};
+std::size_t flaggingsBuiltIn(NamedFlagging (&out)[4]);
+
 // Notes in `marks` every marks->byte of the `size` bytes at `text`,
 // whatever bytes lie between them, searching with `find`.
 using LineByteSearch = decltype(&findLineByte);

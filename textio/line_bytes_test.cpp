@@ -99,5 +99,43 @@ TEST(MarkBytes, NotesEveryMarkWhateverLiesBetween) {
   }
 }
 
+// Every way of flagging built in for this processor against the rule read
+// plainly, on the bytes the comparisons border on and on random ones, for
+// every count of words up to a block and a half.
+TEST(FlagBytes, EveryWayFlagsExactlyTheControlBytesAndTheMark) {
+  NamedFlagging ways[4];
+  const std::size_t count = flaggingsBuiltIn(ways);
+  const unsigned char edges[] = {0, 1, 9, 10, 13, 26, 27, 31, 32, 33, '[', '[' - 1, '[' + 1, '{',
+                                 0x7F, 0x80, 0x9B, 0xA0, 0xDB, 0xDF, 0xE0, 0xFF};
+  std::mt19937 random(437);
+  for (int round = 0; round < 400; ++round) {
+    const std::size_t words = static_cast<std::size_t>(round % 13);
+    // Exactly the bytes of the words, so a read past them is seen by the
+    // sanitizer build.
+    std::vector<unsigned char> bytes(words * kFlagWordBytes);
+    for (auto& b : bytes) {
+      b = round % 3 == 0 ? static_cast<unsigned char>(random()) : round % 3 == 1 ? edges[random() % sizeof edges]
+                                                                                 : static_cast<unsigned char>('a' + random() % 26);
+    }
+    const unsigned char mark = round % 5 == 0 ? static_cast<unsigned char>(32 + random() % 224) : '[';
+    std::vector<std::uint64_t> expected(words, 0);
+    bool high = false;
+    for (std::size_t k = 0; k < bytes.size(); ++k) {
+      if (bytes[k] < 32 || bytes[k] == mark) expected[k / kFlagWordBytes] |= std::uint64_t{1} << (k % kFlagWordBytes);
+      high = high || bytes[k] > 127;
+    }
+    for (std::size_t w = 0; w < count; ++w) {
+      std::vector<std::uint64_t> flags(words, 0x5555);
+      EXPECT_EQ(ways[w].flag(bytes.data(), words, mark, flags.data()), high) << ways[w].name << " round " << round;
+      ASSERT_EQ(flags, expected) << ways[w].name << " round " << round;
+    }
+  }
+  // The one the program uses is among them.
+  std::uint64_t flags = 0;
+  const std::vector<unsigned char> word(kFlagWordBytes, '\r');
+  EXPECT_FALSE(flagBytes(word.data(), 1, '[', &flags));
+  EXPECT_EQ(flags, ~std::uint64_t{0});
+}
+
 }  // namespace
 }  // namespace quorlin

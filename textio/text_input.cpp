@@ -60,19 +60,28 @@ void TextInput::openChecked(std::string_view name, const TextOutput* output) {
 
 void TextInput::readBlock() {
   std::size_t got = 0;
-  unsigned char* const block = buffer_.data() + count_;
-  if (const ErrorNumber failed = quorlin::readBlock(file_, block, kBlockSize, got)) {
+  const std::size_t at = count_;
+  if (const ErrorNumber failed = quorlin::readBlock(file_, buffer_.data() + at, kBlockSize, got)) {
     raise(failed, FailureDetail{name_, FailureDetail::Step::kRead, lastHostErrorText()});
   }
   count_ += got;
-  if (got == 0) ended_ = true;
-  // A whole block read where blocks are aligned is looked at in aligned
-  // words only.
-  if (got == kBlockSize && reinterpret_cast<std::uintptr_t>(block) % Utf8Census::kAlignment == 0) {
-    encoding_.note(block, got, got);
-  } else {
-    encoding_.noteAnywhere(block, got);
+  if (got == 0) {
+    ended_ = true;
+    return;
   }
+  flagFrom(at, got);
+}
+
+void TextInput::flagFrom(std::size_t from, std::size_t noted) {
+  const std::size_t first = from / kFlagWordBytes;
+  const std::size_t last = (count_ + kFlagWordBytes - 1) / kFlagWordBytes;
+  // Whole words: bytes before `from` in the first are flagged again as
+  // they now stand; the flags past count_ in the last are never looked at.
+  const bool high = flagBytes(buffer_.data() + first * kFlagWordBytes, last - first, kMarked, &flags_[first]);
+  // A high byte may lie outside the bytes noted: the census then only walks
+  // them for nothing. A block that ends within a word is walked, so nothing
+  // past count_ counts.
+  if (noted != 0) encoding_.note(buffer_.data() + from, noted, count_ % kFlagWordBytes != 0 || high);
 }
 
 int TextInput::peek() {
@@ -104,14 +113,16 @@ struct TextInput::LineInBuffer {
 };
 
 void TextInput::moveToFront(LineInBuffer& line) {
-  // Put where the blocks after it stay aligned for the encoding census.
+  // Put where the blocks after it begin a word of the flags, and flagged
+  // again where they now lie.
   const std::size_t length = line.kept - line.start;
   const std::size_t unread = count_ - line.next;
-  const std::size_t front = (Utf8Census::kAlignment - (length + unread) % Utf8Census::kAlignment) % Utf8Census::kAlignment;
+  const std::size_t front = (kFlagWordBytes - (length + unread) % kFlagWordBytes) % kFlagWordBytes;
   std::memmove(buffer_.data() + front, buffer_.data() + line.start, length);
   std::memmove(buffer_.data() + front + length, buffer_.data() + line.next, unread);
   count_ = front + length + unread;
   line = {front, front + length, front + length};
+  if (unread != 0) flagFrom(front + length, 0);
 }
 
 void TextInput::needText() {
@@ -133,16 +144,18 @@ std::string_view TextInput::readRest(std::size_t start, std::size_t at, ByteMark
     readBlock();
     if (ended_) break;
     const std::size_t most = start + kMaxLine + 1;
-    const unsigned char* const found =
-        findLineByte(bytes + at, bytes + (most < count_ ? most : count_), marks, bytes + start);
-    at = static_cast<std::size_t>(found - bytes);
+    std::size_t marked = marks != nullptr ? marks->count : 0;
+    at = findFlagged(at, most < count_ ? most : count_, marks, start, marked);
+    if (marks != nullptr) marks->count = marked;
     if (at - start > kMaxLine) failLong(at, at - start, false);
-    if (at + 1 < count_ && *found == kCr) {
+    if (at + 1 < count_ && bytes[at] == kCr) {
       next_ = bytes[at + 1] == kLf ? at + 2 : at + 1;
       sawCr_ = true;
       return {reinterpret_cast<const char*>(bytes + start), at - start};
     }
   }
+  // The rest is searched as it lies, its NUL bytes dropped as it goes.
+  if (marks != nullptr) marks->byte = kMarked;
   LineInBuffer line{start, at, at};
   bool afterStoredLf = false;
   bool endedByCr = false;

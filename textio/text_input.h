@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -33,6 +34,8 @@ class TextInput {
   static constexpr unsigned char kCtrlZ = 26;
   static constexpr unsigned char kLf = 10;
   static constexpr unsigned char kCr = 13;
+  // The byte whose offsets in a line `readLine` notes fastest.
+  static constexpr unsigned char kMarked = '[';
 
   TextInput() = default;
   TextInput(const TextInput&) = delete;
@@ -61,8 +64,8 @@ class TextInput {
 
   // The same, without a copy: the line where it lies in the channel's
   // buffer, valid until the next call on this channel. With `marks`, the
-  // offsets in the line of every marks->byte are noted there too, found by
-  // the same pass that finds the line's end.
+  // offsets in the line of every kMarked byte ("[") are noted there too,
+  // whatever marks->byte says, found with the line's end.
   // Inline, for the common line: it runs for every line of the news.
   std::string_view readLine(ByteMarks* marks) {
     if (ended_ || next_ == count_ || buffer_[next_] == kCtrlZ) needText();
@@ -72,20 +75,18 @@ class TextInput {
   // The same, right after atEnd() has returned false, which has made sure
   // of a byte of text already: the loop over a whole file tests once a line.
   std::string_view readLineAfterCheck(ByteMarks* marks) {
-    if (marks != nullptr) marks->count = 0;
-    // Most lines lie whole in the buffer and end in CR LF or CR: one search
-    // finds the CR, and the line is handed out where it stands, provided
-    // the byte after the CR has been read too.
-    unsigned char* const bytes = buffer_.data();
+    // Most lines lie whole in the buffer and end in CR LF or CR: the flags
+    // of the buffer lead to the CR, and the line is handed out where it
+    // stands, provided the byte after the CR has been read too.
     const std::size_t start = next_;
     const std::size_t most = start + kMaxLine + 1;
-    const unsigned char* const found =
-        findLineByte(bytes + start, bytes + (most < count_ ? most : count_), marks, bytes + start);
-    const std::size_t at = static_cast<std::size_t>(found - bytes);
-    if (at + 1 < count_ && *found == kCr) {
-      next_ = bytes[at + 1] == kLf ? at + 2 : at + 1;
+    std::size_t marked = 0;
+    const std::size_t at = findFlagged(start, most < count_ ? most : count_, marks, start, marked);
+    if (marks != nullptr) marks->count = marked;
+    if (at + 1 < count_ && buffer_[at] == kCr) {
+      next_ = buffer_[at + 1] == kLf ? at + 2 : at + 1;
       sawCr_ = true;
-      return {reinterpret_cast<const char*>(bytes + start), at - start};
+      return {reinterpret_cast<const char*>(buffer_.data() + start), at - start};
     }
     return readRest(start, at, marks);
   }
@@ -112,6 +113,36 @@ class TextInput {
   // writes.
   void openChecked(std::string_view name, const TextOutput* output);
 
+  // The first line byte in buffer_[from, limit), or `limit` when there is
+  // none, found in the flags; every kMarked byte on the way is noted in
+  // `marks` (when given) as its offset from `base`, at marks->at[marked],
+  // `marked` counting on. Valid for the bytes from next_ on.
+  std::size_t findFlagged(std::size_t from, std::size_t limit, ByteMarks* marks, std::size_t base,
+                          std::size_t& marked) const {
+    std::size_t word = from / kFlagWordBytes;
+    std::uint64_t bits = flags_[word] & (~std::uint64_t{0} << from % kFlagWordBytes);
+    for (;;) {
+      while (bits == 0) {
+        if (++word * kFlagWordBytes >= limit) return limit;
+        bits = flags_[word];
+      }
+      const std::size_t at = word * kFlagWordBytes + static_cast<std::size_t>(__builtin_ctzll(bits));
+      if (at >= limit) return limit;
+      // A CR first: it ends nearly every line.
+      const unsigned char b = buffer_[at];
+      if (b == kCr) return at;
+      if (b == kMarked) {
+        if (marks != nullptr) marks->at[marked++] = static_cast<std::uint16_t>(at - base);
+      } else if (isLineByte(b)) {
+        return at;
+      }
+      bits &= bits - 1;
+    }
+  }
+  // Flags the bytes of buffer_[from, count_); the census is told of a byte
+  // above 127 among the `noted` bytes from `from` on (a block just read).
+  void flagFrom(std::size_t from, std::size_t noted);
+
   // The next byte of text (0-255) without taking it, or -1 at the end.
   int peek();
   // Reads the next block after the valid bytes; a read of nothing sets the
@@ -137,11 +168,15 @@ class TextInput {
   // Room for the longest line, the NUL bytes dropped from it up to a block,
   // the block after it, and the bytes skipped to keep blocks aligned.
   static constexpr std::size_t kBufferSize = 64 * 1024;
-  static_assert(kBufferSize >= kMaxLine + 3 * kBlockSize + Utf8Census::kAlignment);
+  static_assert(kBufferSize >= kMaxLine + 3 * kBlockSize + kFlagWordBytes);
+  static_assert(kBufferSize % kFlagWordBytes == 0);
 
   HostFile file_;
   std::string name_;  // as given to `open`, for the diagnostic of a failure
-  alignas(Utf8Census::kAlignment) std::array<unsigned char, kBufferSize> buffer_;  // not cleared: only bytes read are looked at
+  alignas(kFlagWordBytes) std::array<unsigned char, kBufferSize> buffer_;  // not cleared: only bytes read are looked at
+  // The flags of buffer_ (textio/line_bytes.h), kept for the bytes from
+  // next_ to count_; a search never looks at those of bytes past count_.
+  std::array<std::uint64_t, kBufferSize / kFlagWordBytes> flags_;
   std::size_t count_ = 0;  // bytes of buffer_ read so far
   std::size_t next_ = 0;   // position of the next unread byte
   bool ended_ = false;     // the physical end or a Ctrl-Z has been met

@@ -7,9 +7,8 @@
 // art, with its runs of box and block characters, always has a byte that
 // fits no sequence. A Ctrl-Z ends the text, as it does for the reader: what
 // follows it in its block is not looked at, and the reader notes no block
-// after that one. A block of plain ASCII costs an OR of
-// its aligned words; once a byte has settled that the text is not UTF-8, nothing
-// more is looked at.
+// after that one. Once a byte has settled that the text is not UTF-8,
+// nothing more is looked at.
 #pragma once
 
 #include <cstddef>
@@ -21,25 +20,17 @@ class Utf8Census {
  public:
   static constexpr std::size_t kEvidence = 3;
 
-  // Whole blocks are looked at in aligned words: `room` bytes may be read
-  // from the start of a block, a multiple of this.
-  static constexpr std::size_t kAlignment = 16;
-
-  // The next block of the file, in file order: `size` bytes at `bytes`,
-  // which is aligned to kAlignment, with `room` (at least `size`, a multiple
-  // of kAlignment) bytes readable there; those past `size` count for
-  // nothing. A sequence may run on from one block into the next.
-  void note(const unsigned char* bytes, std::size_t size, std::size_t room) {
+  // The next block of the file, in file order: the `size` bytes at
+  // `bytes`. `high` tells whether a byte above 127 may be among them: its
+  // reader has looked at every byte already (textio/line_bytes.h), so a
+  // block of plain ASCII costs nothing more. A sequence may run on from
+  // one block into the next.
+  void note(const unsigned char* bytes, std::size_t size, bool high) {
     if (settled_ || size == 0) return;
     if (!started_) noteStart(bytes, size);
-    if (pending_ == 0 && !hasHighByte(bytes, room)) return;
+    if (pending_ == 0 && !high) return;
     walk(bytes, size);
   }
-
-  // The same for a block at any address, with nothing readable around it:
-  // the aligned words within it are looked at as `note` does, the bytes at
-  // its ends one by one.
-  void noteAnywhere(const unsigned char* bytes, std::size_t size);
 
   // The text begins with the UTF-8 byte-order mark EF BB BF.
   bool byteOrderMark() const { return byteOrderMark_; }
@@ -49,10 +40,6 @@ class Utf8Census {
 
   // The valid multi-byte sequences met, the byte-order mark included.
   std::size_t sequences() const { return sequences_; }
-
-  // A byte above 127 among the `room` bytes at `bytes`, aligned and sized
-  // as for `note`.
-  static bool hasHighByte(const unsigned char* bytes, std::size_t room);
 
  private:
   void noteStart(const unsigned char* bytes, std::size_t size);

@@ -3,46 +3,23 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 #include <string>
 
 namespace quorlin {
 namespace {
 
-// A block buffer as a reader has one: aligned, and holding what earlier
-// blocks left past the bytes of the current one.
-struct Block {
-  alignas(Utf8Census::kAlignment) std::array<unsigned char, 512> bytes{};
-};
-
 // The census of `text` read as a reader reads it: in blocks of `blockSize`
-// bytes, none after the one that holds a Ctrl-Z.
-Utf8Census censusOf(const std::string& text, std::size_t blockSize) {
+// bytes, none after the one that holds a Ctrl-Z. With `exact`, each block
+// is said to hold a high byte only when it does, as the reader's flags
+// tell; otherwise every block may.
+Utf8Census censusOf(const std::string& text, std::size_t blockSize, bool exact = true) {
   Utf8Census census;
-  Block block;
   for (std::size_t at = 0; at < text.size(); at += blockSize) {
     const std::size_t size = std::min(blockSize, text.size() - at);
-    std::memcpy(block.bytes.data(), text.data() + at, size);
-    census.note(block.bytes.data(), size, block.bytes.size());
-    if (std::memchr(text.data() + at, '\x1A', size) != nullptr) break;
-  }
-  return census;
-}
-
-// The same, the blocks following one another in a larger buffer from
-// `offset` on, at whatever alignment that gives them, as a reader that keeps
-// a line where it lies reads them.
-Utf8Census censusAnywhere(const std::string& text, std::size_t blockSize, std::size_t offset) {
-  Utf8Census census;
-  struct {
-    alignas(Utf8Census::kAlignment) std::array<unsigned char, 1024> bytes;
-  } buffer;
-  buffer.bytes.fill(0xFF);  // high bytes around the text count for nothing
-  std::memcpy(buffer.bytes.data() + offset, text.data(), text.size());
-  for (std::size_t at = 0; at < text.size(); at += blockSize) {
-    const std::size_t size = std::min(blockSize, text.size() - at);
-    census.noteAnywhere(buffer.bytes.data() + offset + at, size);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data() + at);
+    const bool high = !exact || std::any_of(bytes, bytes + size, [](unsigned char b) { return b > 127; });
+    census.note(bytes, size, high);
     if (std::memchr(text.data() + at, '\x1A', size) != nullptr) break;
   }
   return census;
@@ -88,11 +65,11 @@ TEST(Utf8Census, TakesTextForUtf8OnlyWhenEveryHighByteIsInAValidSequence) {
       if (c.utf8) {
         ASSERT_EQ(census.sequences(), c.sequences) << c.name << ", blocks of " << block;
       }
-      for (std::size_t offset = 0; offset < 2 * Utf8Census::kAlignment; ++offset) {
-        const Utf8Census anywhere = censusAnywhere(c.bytes, block, offset);
-        ASSERT_EQ(anywhere.looksUtf8(), c.utf8) << c.name << ", blocks of " << block << " from " << offset;
-        ASSERT_EQ(anywhere.sequences(), census.sequences()) << c.name << ", blocks of " << block << " from " << offset;
-      }
+      // A block said to hold a high byte that holds none is walked for
+      // nothing.
+      const Utf8Census walked = censusOf(c.bytes, block, false);
+      ASSERT_EQ(walked.looksUtf8(), c.utf8) << c.name << ", blocks of " << block << ", every one walked";
+      ASSERT_EQ(walked.sequences(), census.sequences()) << c.name << ", blocks of " << block << ", every one walked";
     }
   }
 }
@@ -101,22 +78,6 @@ TEST(Utf8Census, SeesAByteOrderMarkOnlyAtTheStart) {
   EXPECT_TRUE(censusOf("\xEF\xBB\xBF" "text", 512).byteOrderMark());
   EXPECT_FALSE(censusOf("text \xEF\xBB\xBF", 512).byteOrderMark());
   EXPECT_FALSE(censusOf("\xEF\xBB", 512).byteOrderMark());
-}
-
-TEST(Utf8Census, FindsAHighByteAnywhereInTheRoom) {
-  for (std::size_t room = 0; room <= 512; room += Utf8Census::kAlignment) {
-    Block block;
-    block.bytes.fill('a');
-    EXPECT_FALSE(Utf8Census::hasHighByte(block.bytes.data(), room)) << room;
-    for (std::size_t at = 0; at < room; ++at) {
-      block.bytes[at] = 0x80;
-      EXPECT_TRUE(Utf8Census::hasHighByte(block.bytes.data(), room)) << room << " bytes, the high one at " << at;
-      block.bytes[at] = 'a';
-    }
-    // Past the room nothing counts.
-    if (room < block.bytes.size()) block.bytes[room] = 0xFF;
-    EXPECT_FALSE(Utf8Census::hasHighByte(block.bytes.data(), room)) << room;
-  }
 }
 
 }  // namespace
