@@ -69,7 +69,7 @@ TEST_F(SystemCalls, ALongLineGoesOutPastTheBlockItFills) {
   if (calls.empty()) GTEST_SKIP() << "strace cannot trace processes here";
   const std::size_t footer = expectedFooter("00:00:00", "01-01-2000").size();
   std::vector<std::string> expected = {"open News.TXT", "open NEWS.ANS"};
-  for (int k = 0; k < 6; ++k) expected.push_back("read News.TXT 512=512");  // the first line and its CR LF
+  expected.insert(expected.end(), 6, "read News.TXT 512=512");  // the first line and its CR LF
   expected.insert(expected.end(), {"cut NEWS.ANS", "write NEWS.ANS 512", "write NEWS.ANS 2508",
                                    "read News.TXT 512=512", "read News.TXT 512=120",
                                    "write NEWS.ANS 512"});
