@@ -76,12 +76,25 @@ void TextInput::flagFrom(std::size_t from, std::size_t noted) {
   const std::size_t first = from / kFlagWordBytes;
   const std::size_t last = (count_ + kFlagWordBytes - 1) / kFlagWordBytes;
   // Whole words: bytes before `from` in the first are flagged again as
-  // they now stand; the flags past count_ in the last are never looked at.
+  // they now stand, those past count_ in the last cleared.
   const bool high = flagBytes(buffer_.data() + first * kFlagWordBytes, last - first, kMarked, &flags_[first]);
+  const std::size_t used = count_ % kFlagWordBytes;
+  if (used != 0) flags_[last - 1] &= (std::uint64_t{1} << used) - 1;
   // A high byte may lie outside the bytes noted: the census then only walks
   // them for nothing. A block that ends within a word is walked, so nothing
   // past count_ counts.
-  if (noted != 0) encoding_.note(buffer_.data() + from, noted, count_ % kFlagWordBytes != 0 || high);
+  if (noted != 0) encoding_.note(buffer_.data() + from, noted, used != 0 || high);
+}
+
+std::size_t TextInput::findWithin(std::size_t from, std::size_t limit, ByteMarks* marks, std::size_t base,
+                                  std::size_t& marked) {
+  if (marks != nullptr) {
+    marks->byte = kMarked;
+    marks->count = marked;
+  }
+  const unsigned char* const found = findLineByte(buffer_.data() + from, buffer_.data() + limit, marks, buffer_.data() + base);
+  if (marks != nullptr) marked = marks->count;
+  return static_cast<std::size_t>(found - buffer_.data());
 }
 
 int TextInput::peek() {
@@ -145,7 +158,7 @@ std::string_view TextInput::readRest(std::size_t start, std::size_t at, ByteMark
     if (ended_) break;
     const std::size_t most = start + kMaxLine + 1;
     std::size_t marked = marks != nullptr ? marks->count : 0;
-    at = findFlagged(at, most < count_ ? most : count_, marks, start, marked);
+    at = most < count_ ? findWithin(at, most, marks, start, marked) : findFlagged(at, marks, start, marked);
     if (marks != nullptr) marks->count = marked;
     if (at - start > kMaxLine) failLong(at, at - start, false);
     if (at + 1 < count_ && bytes[at] == kCr) {

@@ -81,7 +81,8 @@ class TextInput {
     const std::size_t start = next_;
     const std::size_t most = start + kMaxLine + 1;
     std::size_t marked = 0;
-    const std::size_t at = findFlagged(start, most < count_ ? most : count_, marks, start, marked);
+    const std::size_t at =
+        most < count_ ? findWithin(start, most, marks, start, marked) : findFlagged(start, marks, start, marked);
     if (marks != nullptr) marks->count = marked;
     if (at + 1 < count_ && buffer_[at] == kCr) {
       next_ = buffer_[at + 1] == kLf ? at + 2 : at + 1;
@@ -113,25 +114,27 @@ class TextInput {
   // writes.
   void openChecked(std::string_view name, const TextOutput* output);
 
-  // The first line byte in buffer_[from, limit), or `limit` when there is
+  // The first line byte in buffer_[from, count_), or count_ when there is
   // none, found in the flags; every kMarked byte on the way is noted in
   // `marks` (when given) as its offset from `base`, at marks->at[marked],
-  // `marked` counting on. Valid for the bytes from next_ on.
-  std::size_t findFlagged(std::size_t from, std::size_t limit, ByteMarks* marks, std::size_t base,
-                          std::size_t& marked) const {
+  // `marked` counting on. `from` lies before count_, and the line from
+  // `base` to count_ is no longer than a line may be.
+  std::size_t findFlagged(std::size_t from, ByteMarks* marks, std::size_t base, std::size_t& marked) const {
     std::size_t word = from / kFlagWordBytes;
+    std::size_t first = from - from % kFlagWordBytes;  // the byte of bit 0 of the word
     std::uint64_t bits = flags_[word] & (~std::uint64_t{0} << from % kFlagWordBytes);
     for (;;) {
       while (bits == 0) {
-        if (++word * kFlagWordBytes >= limit) return limit;
-        bits = flags_[word];
+        first += kFlagWordBytes;
+        if (first >= count_) return count_;  // no flag is set past count_
+        bits = flags_[++word];
       }
-      const std::size_t at = word * kFlagWordBytes + static_cast<std::size_t>(__builtin_ctzll(bits));
-      if (at >= limit) return limit;
-      // A CR first: it ends nearly every line.
+      const std::size_t at = first + static_cast<std::size_t>(__builtin_ctzll(bits));
+      // A CR first: it ends nearly every line. A flagged byte of 32 or more
+      // is the marked one.
       const unsigned char b = buffer_[at];
       if (b == kCr) return at;
-      if (b == kMarked) {
+      if (b > 31) {
         if (marks != nullptr) marks->at[marked++] = static_cast<std::uint16_t>(at - base);
       } else if (isLineByte(b)) {
         return at;
@@ -139,8 +142,13 @@ class TextInput {
       bits &= bits - 1;
     }
   }
-  // Flags the bytes of buffer_[from, count_); the census is told of a byte
-  // above 127 among the `noted` bytes from `from` on (a block just read).
+  // The same up to `limit`, before count_, for a line that could pass the
+  // longest line before count_: its bytes searched as they lie.
+  std::size_t findWithin(std::size_t from, std::size_t limit, ByteMarks* marks, std::size_t base,
+                         std::size_t& marked);
+  // Flags the bytes of buffer_[from, count_) and clears the flags past
+  // count_ in its word; the census is told of a byte above 127 among the
+  // `noted` bytes from `from` on (a block just read).
   void flagFrom(std::size_t from, std::size_t noted);
 
   // The next byte of text (0-255) without taking it, or -1 at the end.
@@ -175,7 +183,7 @@ class TextInput {
   std::string name_;  // as given to `open`, for the diagnostic of a failure
   alignas(kFlagWordBytes) std::array<unsigned char, kBufferSize> buffer_;  // not cleared: only bytes read are looked at
   // The flags of buffer_ (textio/line_bytes.h), kept for the bytes from
-  // next_ to count_; a search never looks at those of bytes past count_.
+  // next_ to count_; those of the bytes past count_ in its word are clear.
   std::array<std::uint64_t, kBufferSize / kFlagWordBytes> flags_;
   std::size_t count_ = 0;  // bytes of buffer_ read so far
   std::size_t next_ = 0;   // position of the next unread byte

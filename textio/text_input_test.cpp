@@ -71,6 +71,22 @@ TEST(TextInput, LineEndsAcrossBlockBoundaries) {
   const std::string longLine(1500, 'e');
   EXPECT_EQ(linesOf(longLine + "\r\n" + longLine), (std::vector<std::string>{longLine, longLine}));
   EXPECT_EQ(linesOf(first + "\n\rz\r\n"), (std::vector<std::string>{first + "\n\rz"}));
+  // A block of whole lines, whose last ends at the block's end, sends the
+  // next block to the front of the buffer: the short block there lies over
+  // the CRs of the old one, which count for nothing.
+  std::string block;
+  std::vector<std::string> lines;
+  while (block.size() < 512) {
+    block += "ab\r\n";
+    lines.push_back("ab");
+  }
+  const std::pair<std::string, std::string> tails[] = {
+      {"c", "c"}, {"cd\n", "cd\n"}, {std::string("c\0d", 3), "cd"}, {"c\x1A\r\n", "c"}};
+  for (const auto& [tail, last] : tails) {
+    std::vector<std::string> expected = lines;
+    expected.push_back(last);
+    EXPECT_EQ(linesOf(block + tail), expected) << testing::escaped(tail);
+  }
 }
 
 // The line rules read byte by byte, as they are written.
@@ -169,11 +185,21 @@ TEST(TextInput, DeliversLinesUpToTheLimitAndRefusesLonger) {
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].size(), length);
   }
-  ScratchDir dir(/*enter=*/true);
-  dir.write("News.TXT", std::string(TextInput::kMaxLine + 1, 'x') + "\r\n");
-  TextInput input;
-  input.open("News.TXT");
-  EXPECT_EQ(errorRaisedBy([&] { input.readLine(); }), kIllegalFunctionCall);
+  // Too long, in plain bytes, or in brackets noted on the way, more of
+  // them than a line may hold; from the start of a block, or from within
+  // one, where the block that makes it too long brings more bytes than
+  // the line may still take.
+  for (const char fill : {'x', '['}) {
+    for (const std::string before : {"", "ab\r\n"}) {
+      ScratchDir dir(/*enter=*/true);
+      dir.write("News.TXT", before + std::string(TextInput::kMaxLine + 8000, fill) + "\r\n");
+      TextInput input;
+      input.open("News.TXT");
+      ByteMarks marks;
+      if (!before.empty()) input.readLine(&marks);
+      EXPECT_EQ(errorRaisedBy([&] { input.readLine(&marks); }), kIllegalFunctionCall) << fill << before.size();
+    }
+  }
 }
 
 TEST(TextInput, AtEndLooksAheadWithoutTakingTheByte) {
