@@ -108,11 +108,13 @@ bool hasAvx2() {
   return __builtin_cpu_supports("avx2");
 }
 
+// Chosen once as the program starts: no reading of the text comes before.
+const ByteFlagging bestFlagging = hasAvx2() ? flagBytesAvx2 : flagBytesSse2;
+
 }  // namespace
 
 bool flagBytes(const unsigned char* bytes, std::size_t words, unsigned char mark, std::uint64_t* flags) {
-  static const ByteFlagging best = hasAvx2() ? flagBytesAvx2 : flagBytesSse2;
-  return best(bytes, words, mark, flags);
+  return bestFlagging(bytes, words, mark, flags);
 }
 
 std::size_t flaggingsBuiltIn(NamedFlagging (&out)[4]) {

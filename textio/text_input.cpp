@@ -69,6 +69,12 @@ void TextInput::readBlock() {
     ended_ = true;
     return;
   }
+  if (got == kBlockSize && at % kFlagWordBytes == 0) {
+    // The common block: whole words of its own.
+    const bool high = flagBytes(buffer_.data() + at, kBlockSize / kFlagWordBytes, kMarked, &flags_[at / kFlagWordBytes]);
+    encoding_.note(buffer_.data() + at, kBlockSize, high);
+    return;
+  }
   flagFrom(at, got);
 }
 
