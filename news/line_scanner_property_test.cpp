@@ -81,7 +81,7 @@ void expectSameAsReference(NewsCompile& compile, const std::string& line,
       ASSERT_EQ(bytes, "") << testing::escaped(line);
       return;
   }
-  ASSERT_EQ(compile.state.dateText, expected.dateText) << testing::escaped(line);
+  ASSERT_EQ(compile.state.dateText.view(), expected.dateText) << testing::escaped(line);
 }
 
 TEST(LineScannerProperty, MatchesTheStepByStepReadingOnRandomLines) {
