@@ -37,11 +37,13 @@ class DateText {
     if (size != 0) std::memmove(bytes_.data(), from, size);  // `from` may lie in the buffer
     size_ = size;
   }
-  // The same for a text shorter than kShortSize whose kShortSize bytes
-  // from `from` may all be read.
-  void assignShort(const char* from, std::size_t size) {
-    std::memcpy(bytes_.data(), from, kShortSize);
+  // Makes the text `size` bytes long, and returns where its bytes go: room
+  // for at least kShortSize bytes, whatever `size` is. The bytes there are
+  // of no meaning until the caller has put the text in place.
+  char* take(std::size_t size) {
+    if (size > bytes_.size()) bytes_.resize(size);
     size_ = size;
+    return bytes_.data();
   }
 
   friend bool operator==(const DateText& a, std::string_view b) { return a.view() == b; }

@@ -96,6 +96,14 @@ void LineScanner::scanTags(std::string_view line, const ByteMarks& brackets) {
     room(run);
     if (run <= 16 && (decltype(roomy)::value || n - i >= 16)) {
       std::memcpy(out, s + i, 16);
+    } else if (run <= 16 && at >= 16) {
+      // Near the end of the line: the 16 bytes that end at `at` go to end
+      // at the end of the run, and the 16 before the run (at least the
+      // indent's), which they write over, are written back.
+      char before[16];
+      std::memcpy(before, out - 16, 16);
+      std::memcpy(out + run - 16, s + at - 16, 16);
+      std::memcpy(out - 16, before, 16);
     } else {
       copyRun(out, s + i, run);
     }
@@ -145,10 +153,11 @@ void LineScanner::scanTags(std::string_view line, const ByteMarks& brackets) {
       // Without a "]" the search runs on past the end of the line until
       // the position passes the limit.
       if (close == n) raise(kOverflow);
+      char* const date = state_.dateText.take(close - from);
       if (close - from < DateText::kShortSize && (kRoomy || n - from >= DateText::kShortSize)) {
-        state_.dateText.assignShort(s + from, close - from);
+        std::memcpy(date, s + from, DateText::kShortSize);
       } else {
-        state_.dateText.assign(s + from, close - from);
+        copyRun(date, s + from, close - from);
       }
       i = close + 1;
       dateFrom = colourFrom = i + 1;
