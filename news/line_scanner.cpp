@@ -87,7 +87,7 @@ void LineScanner::scanTags(std::string_view line, const ByteMarks& brackets) {
   // copied with the run after it.
   std::size_t i = 0;           // the bytes before i are scanned
   std::size_t colourFrom = 0;  // the first index where a colour tag is seen
-  std::size_t dateFrom = 0;    // the same for a date tag
+  std::size_t dateFrom = 0;    // the first after the last date tag; i may lie past it
 
   // The bytes from i up to the tag word at `at` go to the body line. With
   // `roomy`, 16 bytes from i lie within the line.
@@ -116,10 +116,10 @@ void LineScanner::scanTags(std::string_view line, const ByteMarks& brackets) {
   const ColourCodes& codes = codes_;
   auto tagAt = [&](std::size_t bracket, auto roomy) -> bool {
     constexpr bool kRoomy = decltype(roomy)::value;
-    const TagStart tag = kRoomy ? tagWordIn8(s, bracket) : tagWordBefore(s, bracket);
+    const TagWord word = kRoomy ? tagWordIn8(s, bracket).word : tagWordBefore(s, bracket).word;
     // A "[" whose word begins before i lies in a tag already passed.
-    if (tag.word == TagWord::kColour) {
-      const std::size_t at = tag.index;
+    if (word == TagWord::kColour) {
+      const std::size_t at = bracket - 6;
       if (at < colourFrom) return false;
       if (kNearLimit) {
         copyTo(at, roomy);
@@ -142,11 +142,10 @@ void LineScanner::scanTags(std::string_view line, const ByteMarks& brackets) {
       out += size;
       escapeBytes += size;
       i = at + 10;
-      dateFrom = i;
       colourFrom = i + 1;
-    } else if (tag.word == TagWord::kDate) {
-      const std::size_t at = tag.index;
-      if (at < dateFrom) return false;
+    } else if (word == TagWord::kDate) {
+      const std::size_t at = bracket - 4;
+      if (at < i || at < dateFrom) return false;
       copyTo(at, roomy);
       const std::size_t from = bracket + 1;
       const std::size_t close = kRoomy ? closeAfterRoomy(s, from, n) : closeAfter(s, from, n);
@@ -161,8 +160,8 @@ void LineScanner::scanTags(std::string_view line, const ByteMarks& brackets) {
       }
       i = close + 1;
       dateFrom = colourFrom = i + 1;
-    } else if (tag.word == TagWord::kSubject) {
-      const std::size_t at = tag.index;
+    } else if (word == TagWord::kSubject) {
+      const std::size_t at = bracket - 7;
       if (at < i) return false;
       // The body line is not written, but one too long for the longest
       // text still ends the run.
