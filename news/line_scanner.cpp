@@ -182,7 +182,7 @@ void LineScanner::scanTags(std::string_view line, const ByteMarks& brackets) {
   const std::uint16_t* const marksEnd = brackets.at + brackets.count;
   for (const std::uint16_t* mark = brackets.at; mark != marksEnd; ++mark) {
     const std::size_t bracket = *mark;
-    if (bracket < roomyEnd ? tagAt(bracket, std::true_type{}) : tagAt(bracket, std::false_type{})) return;
+    if (!kNearLimit && bracket < roomyEnd ? tagAt(bracket, std::true_type{}) : tagAt(bracket, std::false_type{})) return;
   }
   copyTo(n, std::false_type{});
   const std::size_t length = static_cast<std::size_t>(out - body);
