@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "news/colour_codes.h"
 #include "news/tag_search.h"
@@ -14,44 +15,36 @@
 namespace quorlin {
 namespace {
 
-// A colour code's two characters, each by its own table: the sum is the
-// code, or 16 or more when they are no code ("00" to "15").
+// The tables of LineScanner::ColourCodes that do not depend on the palette.
 constexpr auto kTens = [] {
   std::array<std::uint8_t, 256> table{};
-  table.fill(64);
+  table.fill(16);
   table['0'] = 0;
   table['1'] = 10;
   return table;
 }();
 constexpr auto kOnes = [] {
   std::array<std::uint8_t, 256> table{};
-  table.fill(64);
+  table.fill(16);
   for (int digit = 0; digit < 10; ++digit) table['0' + digit] = static_cast<std::uint8_t>(digit);
   return table;
 }();
-
-// The tag word `word` (in capitals) begins at index `i` of the `n` bytes of `s`.
-template <std::size_t N>
-inline bool tagAt(const char* s, std::size_t n, std::size_t i, const char (&word)[N]) {
-  constexpr std::size_t kLength = N - 1;
-  if (n - i < kLength) return false;
-  for (std::size_t k = 0; k < kLength; ++k) {
-    if (foldCase(s[i + k]) != word[k]) return false;
-  }
-  return true;
-}
 
 }  // namespace
 
 LineScanner::LineScanner(CompileState& state, const Palette& palette, TextOutput& output,
                          ArticleHeader& header)
     : state_(state), output_(output), header_(header) {
+  std::memcpy(codes_.tens, kTens.data(), sizeof codes_.tens);
+  std::memcpy(codes_.ones, kOnes.data(), sizeof codes_.ones);
+  for (std::size_t sum = 0; sum < ColourCodes::kSums; ++sum) codes_.escapes[sum] = "";
   for (int code = 0; code < 16; ++code) {
-    escapes_[code] = colourForCode(palette, static_cast<char>('0' + code / 10), static_cast<char>('0' + code % 10));
-    const std::string& escape = *escapes_[code];
-    escapeSizes_[code] = escape.size();
-    escapesFit_ = escapesFit_ && escape.size() <= sizeof escapeBytes_[code];
-    std::memcpy(escapeBytes_[code], escape.data(), std::min(escape.size(), sizeof escapeBytes_[code]));
+    const std::string& escape =
+        *colourForCode(palette, static_cast<char>('0' + code / 10), static_cast<char>('0' + code % 10));
+    codes_.escapes[code] = escape.data();
+    codes_.sizes[code] = escape.size();
+    escapesFit_ = escapesFit_ && escape.size() <= sizeof codes_.words[code];
+    std::memcpy(&codes_.words[code], escape.data(), std::min(escape.size(), sizeof codes_.words[code]));
   }
 }
 
@@ -63,25 +56,16 @@ void LineScanner::scan(std::string_view line) {
   scan(line, brackets);
 }
 
-void LineScanner::scanTagged(std::string_view line, const ByteMarks& brackets) {
-  // No body line is longer than its indent and its line: a colour tag gives
-  // 7 bytes for 10, a date tag none; nor can a position of a line that
-  // short pass the longest text in any test. (A palette of longer escapes
-  // than 8 bytes is scanned with every check.)
-  if (kIndent + line.size() <= kMaxText && escapesFit_) {
-    scanTags<false>(line, brackets);
-  } else {
-    scanTags<true>(line, brackets);
-  }
-}
-
 template <bool kNearLimit>
 void LineScanner::scanTags(std::string_view line, const ByteMarks& brackets) {
   const char* const s = line.data();
   const std::size_t n = line.size();
-  // Nor is a body line longer than the longest text.
+  // Nor is a body line longer than the longest text. The room holds
+  // kSpare bytes more, for the fixed-size moves below that write past the
+  // bytes they mean to: those past are written over next, or lie past the
+  // body line.
   const std::size_t most = std::min(kIndent + n, kMaxText);
-  char* const body = output_.room(most + 2);
+  char* const body = output_.room(most + kSpare);
   std::memcpy(body, "                        ", kIndent);
   char* out = body + kIndent;  // where the next byte of the body line goes
   std::size_t escapeBytes = 0;  // of the body line, taking no column on screen
@@ -90,111 +74,127 @@ void LineScanner::scanTags(std::string_view line, const ByteMarks& brackets) {
   };
 
   // Indices here count from 0: index i is position i + 1 of the line.
-  std::size_t i = 0;
-  const std::uint16_t* mark = brackets.at;
-  const std::uint16_t* const marksEnd = brackets.at + brackets.count;
-  while (i < n) {
-    // A pass at a byte where no tag word begins only copies it, so the
-    // bytes up to the next tag word are copied in one run. A "[" whose
-    // word begins before i lies in a tag already passed.
-    TagStart next{TagWord::kNone, n};
-    while (mark != marksEnd) {
-      const TagStart found = tagWordBefore(s, *mark++);
-      if (found.word != TagWord::kNone && found.index >= i) {
-        next = found;
-        break;
-      }
-    }
-    if (next.index > i) {
-      const std::size_t run = next.index - i;
-      room(run);
-      if (next.word == TagWord::kNone) {
-        // No tag word further on: the rest of the line.
-        copyRun(out, s + i, run);
-        out += run;
-        i = n;
-        break;
-      }
-      if (!kNearLimit && run - 3 <= 8 - 3) {
-        // Before a tag word, which holds at least 5 bytes: the 8 bytes from
-        // i lie within the line, and the room holds them (no body line is
-        // longer than its indent and the bytes scanned). Those past the
-        // run are written over next.
-        std::memcpy(out, s + i, 8);
-      } else {
-        copyRun(out, s + i, run);
-      }
-      out += run;
-      i = next.index;
-    }
+  //
+  // The line is read as if one position at a time: at each, the colour
+  // tag, then the date tag, then the subject tag are tried, each at the
+  // index the one before left, and then one byte is copied. A pass at a
+  // byte where no tag word begins only copies it, so the scan goes from
+  // tag word to tag word, each found from its "[", and copies the bytes
+  // between in one run. Where a pass has met a tag, the tests after it see
+  // the byte that follows the tag: a date or subject tag there is seen in
+  // the same pass, but after a colour tag no colour tag is, and after a
+  // date tag neither a colour nor a date tag; such a word is plain text,
+  // copied with the run after it.
+  std::size_t i = 0;           // the bytes before i are scanned
+  std::size_t colourFrom = 0;  // the first index where a colour tag is seen
+  std::size_t dateFrom = 0;    // the first after the last date tag; i may lie past it
 
-    // One pass at a byte where a tag word begins, in the fixed order: each
-    // test works on the index the one before left, so a tag right after a
-    // colour tag is seen in the same pass only when a later test looks for
-    // it, and the byte after the last tag of the pass is always copied.
-    // `word` is the tag word at i: known at the start of the pass, read
-    // where a tag has moved i on.
-    TagWord word = next.word;
-    if (word == TagWord::kColour) {
-      word = TagWord::kNone;  // the bytes of a colour tag begin no other word
-      if (kNearLimit && i + 10 > kMaxText) raise(kOverflow);  // the "]" would lie past the last position
-      if (i + 9 < n && s[i + 9] == ']') {
-        const unsigned code = kTens[static_cast<unsigned char>(s[i + 7])] + kOnes[static_cast<unsigned char>(s[i + 8])];
-        if (code < 16) {
-          const std::size_t size = escapeSizes_[code];
-          room(size);
-          if (!kNearLimit) {
-            // As 8 bytes: the room holds them (a colour tag leaves 3 of
-            // its 10 bytes to spare), and any past the escape are
-            // written over next.
-            std::memcpy(out, escapeBytes_[code], 8);
-          } else {
-            std::memcpy(out, escapes_[code]->data(), size);
-          }
-          out += size;
-          escapeBytes += size;
-        }
-        i += 10;
-        if (i < n) {
-          const int first = s[i] & ~0x20;
-          if (first == 'D' && tagAt(s, n, i, "DATE[")) {
-            word = TagWord::kDate;
-          } else if (first == 'S' && tagAt(s, n, i, "SUBJECT[")) {
-            word = TagWord::kSubject;
-          }
-        }
-      }
+  // The bytes from i up to the tag word at `at` go to the body line. With
+  // `roomy`, 16 bytes from i lie within the line.
+  auto copyTo = [&](std::size_t at, auto roomy) {
+    const std::size_t run = at - i;
+    room(run);
+    if (run <= 16 && (decltype(roomy)::value || n - i >= 16)) {
+      std::memcpy(out, s + i, 16);
+    } else if (run <= 16 && at >= 16) {
+      // Near the end of the line: the 16 bytes that end at `at` go to end
+      // at the end of the run, and the 16 before the run (at least the
+      // indent's), which they write over, are written back.
+      char before[16];
+      std::memcpy(before, out - 16, 16);
+      std::memcpy(out + run - 16, s + at - 16, 16);
+      std::memcpy(out - 16, before, 16);
+    } else {
+      copyRun(out, s + i, run);
     }
-    if (word == TagWord::kDate) {
-      const void* close = std::memchr(s + i + 5, ']', n - (i + 5));
+    out += run;
+    i = at;
+  };
+
+  // One "[", at index `bracket`. With `roomy`, the 17 bytes from it lie
+  // within the line. True when the line has gone to the article header.
+  const ColourCodes& codes = codes_;
+  auto tagAt = [&](std::size_t bracket, auto roomy) -> bool {
+    constexpr bool kRoomy = decltype(roomy)::value;
+    const TagWord word = kRoomy ? tagWordIn8(s, bracket).word : tagWordBefore(s, bracket).word;
+    // A "[" whose word begins before i lies in a tag already passed.
+    if (word == TagWord::kColour) {
+      const std::size_t at = bracket - 6;
+      if (at < colourFrom) return false;
+      if (kNearLimit) {
+        copyTo(at, roomy);
+        if (at + 10 > kMaxText) raise(kOverflow);  // the "]" would lie past the last position
+      }
+      // No "]" 9 bytes on: the word is plain text.
+      if ((!kRoomy && n - bracket <= 3) || s[bracket + 3] != ']') return false;
+      if (!kNearLimit) copyTo(at, roomy);
+      const unsigned sum = codes.tens[static_cast<unsigned char>(s[bracket + 1])] +
+                           codes.ones[static_cast<unsigned char>(s[bracket + 2])];
+      const std::size_t size = codes.sizes[sum];
+      if (!kNearLimit) {
+        // As 8 bytes: the room holds them (a colour tag leaves 3 of its 10
+        // bytes to spare).
+        std::memcpy(out, &codes.words[sum], 8);
+      } else {
+        room(size);
+        std::memcpy(out, codes.escapes[sum], size);
+      }
+      out += size;
+      escapeBytes += size;
+      i = at + 10;
+      colourFrom = i + 1;
+    } else if (word == TagWord::kDate) {
+      const std::size_t at = bracket - 4;
+      if (at < i || at < dateFrom) return false;
+      copyTo(at, roomy);
+      const std::size_t from = bracket + 1;
+      const std::size_t close = kRoomy ? closeAfterRoomy(s, from, n) : closeAfter(s, from, n);
       // Without a "]" the search runs on past the end of the line until
       // the position passes the limit.
-      if (close == nullptr) raise(kOverflow);
-      const std::size_t end = static_cast<std::size_t>(static_cast<const char*>(close) - s);
-      state_.dateText.assign(s + i + 5, end - (i + 5));
-      i = end + 1;
-      word = i < n && (s[i] & ~0x20) == 'S' && tagAt(s, n, i, "SUBJECT[") ? TagWord::kSubject : TagWord::kNone;
-    }
-    if (word == TagWord::kSubject) {
-      state_.scanPosition = i + 1;
+      if (close == n) raise(kOverflow);
+      char* const date = state_.dateText.take(close - from);
+      if (close - from < DateText::kShortSize && (kRoomy || n - from >= DateText::kShortSize)) {
+        std::memcpy(date, s + from, DateText::kShortSize);
+      } else {
+        copyRun(date, s + from, close - from);
+      }
+      i = close + 1;
+      dateFrom = colourFrom = i + 1;
+    } else if (word == TagWord::kSubject) {
+      const std::size_t at = bracket - 7;
+      if (at < i) return false;
+      // The body line is not written, but one too long for the longest
+      // text still ends the run.
+      room(at - i);
+      state_.scanPosition = at + 1;
       state_.body = nullptr;
       state_.bodyLength = 0;
       state_.bodyEscapeBytes = 0;
       header_.open(line);
-      return;
+      return true;
     }
-    if (i < n) {
-      room(1);
-      *out++ = s[i];
-    }
-    ++i;
+    return false;
+  };
+
+  // Those "[" with 16 bytes after them, and so all but the last few of a
+  // line, have nothing checked against its end.
+  const std::size_t roomyEnd = n >= 17 ? n - 16 : 0;
+  const std::uint16_t* const marksEnd = brackets.at + brackets.count;
+  for (const std::uint16_t* mark = brackets.at; mark != marksEnd; ++mark) {
+    const std::size_t bracket = *mark;
+    if (!kNearLimit && bracket < roomyEnd ? tagAt(bracket, std::true_type{}) : tagAt(bracket, std::false_type{})) return;
   }
+  copyTo(n, std::false_type{});
   const std::size_t length = static_cast<std::size_t>(out - body);
-  state_.scanPosition = i + 1;
+  // A pass that ends at a tag that ends the line steps past its end.
+  state_.scanPosition = colourFrom == n + 1 ? n + 2 : n + 1;
   state_.body = body;
   state_.bodyLength = length;
   state_.bodyEscapeBytes = escapeBytes;
   output_.commitLine(length);
 }
+
+template void LineScanner::scanTags<false>(std::string_view line, const ByteMarks& brackets);
+template void LineScanner::scanTags<true>(std::string_view line, const ByteMarks& brackets);
 
 }  // namespace quorlin

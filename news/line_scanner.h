@@ -12,6 +12,7 @@
 // the bytes between are copied in runs.
 #pragma once
 
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 
@@ -105,8 +106,21 @@ class LineScanner {
   }
 
  private:
+  // The room a tagged line asks for beyond its longest body line.
+  static constexpr std::size_t kSpare = 16;
+
   // A line with a "[", or too long to be copied whole.
-  void scanTagged(std::string_view line, const ByteMarks& brackets);
+  void scanTagged(std::string_view line, const ByteMarks& brackets) {
+    // No body line is longer than its indent and its line: a colour tag
+    // gives 7 bytes for 10, a date tag none; nor can a position of a line
+    // that short pass the longest text in any test. (A palette of longer
+    // escapes than 8 bytes is scanned with every check.)
+    if (kIndent + line.size() <= kMaxText && escapesFit_) {
+      scanTags<false>(line, brackets);
+    } else {
+      scanTags<true>(line, brackets);
+    }
+  }
   // Its tags, in order. Unless `kNearLimit`, the line is short enough that
   // no position and no body line can pass the longest text, and nothing is
   // checked against it.
@@ -116,12 +130,22 @@ class LineScanner {
   CompileState& state_;
   TextOutput& output_;
   ArticleHeader& header_;
-  // The palette entry of each of the 16 codes, by code number.
-  const std::string* escapes_[16];
-  // The same as bytes, for the common escape of at most 8 bytes (the rest
-  // of each entry zero).
-  std::size_t escapeSizes_[16];
-  char escapeBytes_[16][8] = {};
+  // Kept together, so that one register reaches all of them.
+  struct ColourCodes {
+    // A code's two characters, each by its own table: the sum is the
+    // code's number, or 16 or more (up to 32) when they are no code ("00"
+    // to "15").
+    static constexpr std::size_t kSums = 33;
+    std::uint8_t tens[256];
+    std::uint8_t ones[256];
+    // By that sum: the palette entry, and the same as a number of 8 bytes
+    // for the common escape of at most 8 bytes (the rest of it zero); a sum
+    // that is no code has an empty entry.
+    const char* escapes[kSums];
+    std::size_t sizes[kSums];
+    std::uint64_t words[kSums];
+  };
+  ColourCodes codes_{};
   bool escapesFit_ = true;  // every entry is at most 8 bytes
 };
 

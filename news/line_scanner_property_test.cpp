@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -31,10 +33,34 @@ const std::vector<std::string> kFragments = {
     "COLOUR[0", "COLOUR[12", "COLOUR[12]", "DATE[]", "DATE[x]", "SUBJECT[]",
 };
 
+// Longer pieces besides: runs of plain text longer than the scanner's
+// moves, date texts on both sides of 16 bytes, and "]" far from the "[".
+const std::vector<std::string> kLongFragments = {
+    "a run of plain text of 27 b",
+    "DATE[0123456789abcde]",
+    "DATE[0123456789abcdef]",
+    "DATE[0123456789abcdefg]",
+    "date[a date text of forty bytes, give or ]",
+    "DATE[no close for a while, then ",
+    "COLOUR[15]DATE[d]SUBJECT[",
+    "COLOUR[09]COLOUR[10]",
+    "DATE[]DATE[]COLOUR[01]",
+};
+
 std::string randomLine(std::mt19937& random, std::size_t fragments) {
   std::uniform_int_distribution<std::size_t> pick(0, kFragments.size() - 1);
   std::string line;
   for (std::size_t k = 0; k < fragments; ++k) line += kFragments[pick(random)];
+  return line;
+}
+
+// The same with one piece in `longOnes` taken from kLongFragments.
+std::string randomLongerLine(std::mt19937& random, std::size_t fragments, std::size_t longOnes) {
+  std::uniform_int_distribution<std::size_t> pick(0, kFragments.size() - 1);
+  std::uniform_int_distribution<std::size_t> pickLong(0, kLongFragments.size() - 1);
+  std::uniform_int_distribution<std::size_t> which(0, longOnes - 1);
+  std::string line;
+  for (std::size_t k = 0; k < fragments; ++k) line += which(random) == 0 ? kLongFragments[pickLong(random)] : kFragments[pick(random)];
   return line;
 }
 
@@ -61,8 +87,12 @@ void expectSameAsReference(NewsCompile& compile, const std::string& line,
   const ReferenceScan expected = referenceScan(line, compile.palette, dateBefore);
   const ByteMarks& brackets = bracketsOf(line);
   int error = 0;
+  // The line alone in a block of its own size, so that a sanitizer sees a
+  // byte read past either end.
+  const std::unique_ptr<char[]> alone(new char[line.size()]);
+  std::copy(line.begin(), line.end(), alone.get());
   try {
-    compile.scanner.scan(line, brackets);
+    compile.scanner.scan({alone.get(), line.size()}, brackets);
   } catch (const FatalError& e) {
     error = e.number();
   }
@@ -81,7 +111,7 @@ void expectSameAsReference(NewsCompile& compile, const std::string& line,
       ASSERT_EQ(bytes, "") << testing::escaped(line);
       return;
   }
-  ASSERT_EQ(compile.state.dateText, expected.dateText) << testing::escaped(line);
+  ASSERT_EQ(compile.state.dateText.view(), expected.dateText) << testing::escaped(line);
 }
 
 TEST(LineScannerProperty, MatchesTheStepByStepReadingOnRandomLines) {
@@ -91,6 +121,20 @@ TEST(LineScannerProperty, MatchesTheStepByStepReadingOnRandomLines) {
   std::uniform_int_distribution<std::size_t> length(0, 40);
   for (int k = 0; k < 20000; ++k) {
     expectSameAsReference(compile, randomLine(random, length(random)), k % 2 ? "before" : "");
+    if (HasFatalFailure()) return;
+  }
+}
+
+// Lines of every length up to a few hundred bytes, so that each kind of
+// tag, and a tag right after another, stands both far from the line's end
+// and within its last 16 bytes.
+TEST(LineScannerProperty, MatchesTheStepByStepReadingOnLongerLines) {
+  NewsCompile compile;
+  compile.dir.write("Head.Ans", "H");
+  std::mt19937 random(19950102);
+  std::uniform_int_distribution<std::size_t> length(0, 60);
+  for (int k = 0; k < 6000; ++k) {
+    expectSameAsReference(compile, randomLongerLine(random, length(random), 4), k % 2 ? "a longer date text before" : "");
     if (HasFatalFailure()) return;
   }
 }

@@ -52,7 +52,7 @@ TEST(LineScanner, TurnsTagsIntoEscapesAndDateText) {
     EXPECT_TRUE(sameBytes(compile.result(), kIndent + c.body + "\r\n")) << c.line;
     const bool hasDate = std::string_view(c.line).find("DATE[") != std::string_view::npos ||
                          std::string_view(c.line).find("date[") != std::string_view::npos;
-    EXPECT_EQ(compile.state.dateText, hasDate ? c.dateText : "old") << c.line;
+    EXPECT_EQ(compile.state.dateText.view(), hasDate ? c.dateText : "old") << c.line;
   }
 }
 
@@ -85,14 +85,14 @@ TEST(LineScanner, DateTextLastsFromLineToLine) {
   NewsCompile compile;
   compile.scan({"DATE[12/24/26]", "plain", "x DATE[] y"});
   EXPECT_EQ(compile.result(), kIndent + "\r\n" + kIndent + "plain\r\n" + kIndent + "x  y\r\n");
-  EXPECT_EQ(compile.state.dateText, "");
+  EXPECT_EQ(compile.state.dateText.view(), "");
 }
 
 TEST(LineScanner, ASubjectTagHandsTheLineOverAndWritesNoBodyLine) {
   NewsCompile compile;
   compile.dir.write("Head.Ans", "banner\r\n");
   compile.scan({"COLOUR[04]DATE[x]SUBJECT[S]", "Intro SUBJECT[News] tail"});
-  EXPECT_EQ(compile.state.dateText, "x");
+  EXPECT_EQ(compile.state.dateText.view(), "x");
   EXPECT_EQ(compile.state.articleCount, 2u);
   const std::string bytes = compile.result();
   EXPECT_EQ(bytes.find("Intro"), std::string::npos);
