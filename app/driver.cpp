@@ -134,8 +134,17 @@ int runCompile(Console& console, const Clock& clock) {
     ByteMarks brackets;  // where each line's tags may end, found as it is read
     brackets.byte = '[';
     for (;;) {
+      // Lines without a tag or a control byte, a run of them at a time:
+      // nothing can fail there but the writing of their body lines.
+      site = CallSite::kScanLine;
+      const bool atLine = channels.news.readPlainLines(LineScanner::kLongestPlain, [&](std::string_view line) {
+        ++progress.linesRead;
+        progress.line = line;
+        scanner.scanPlain(line);
+        if (state.bodyLength > TextCensus::kScreenColumns) state.census.noteBody(state.bodyColumns(), progress.linesRead);
+      });
       site = CallSite::kAtEnd;
-      if (channels.news.atEnd()) break;
+      if (!atLine && channels.news.atEnd()) break;
       site = CallSite::kReadLine;
       ++progress.linesRead;
       progress.line = channels.news.readLineAfterCheck(&brackets);

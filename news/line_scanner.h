@@ -43,11 +43,20 @@ class LineScanner {
   // Inline for a line without "[", which holds no tag and is copied whole:
   // most lines of the news are such.
   void scan(std::string_view line, const ByteMarks& brackets) {
-    const std::size_t n = line.size();
-    if (brackets.count != 0 || n > kMaxText - kIndent) {
+    if (brackets.count != 0 || line.size() > kLongestPlain) {
       scanTagged(line, brackets);
       return;
     }
+    scanPlain(line);
+  }
+
+  // The longest line `scanPlain` takes.
+  static constexpr std::size_t kLongestPlain = kMaxText - kIndent;
+
+  // The same for a line that holds no "[", no longer than kLongestPlain:
+  // it is copied whole.
+  void scanPlain(std::string_view line) {
+    const std::size_t n = line.size();
     char* const body = output_.room(kIndent + n + 2);
     std::memcpy(body, "                        ", kIndent);
     copyLine(body + kIndent, line.data(), n);

@@ -92,6 +92,41 @@ class TextInput {
     return readRest(start, at, marks);
   }
 
+  // Hands each of the lines that follow to `use`, as readLine would deliver
+  // them, for as long as they are plain: whole in the buffer, ended by a CR
+  // whose next byte has been read, no longer than `longest`, and with no
+  // flagged byte before the CR (no kMarked byte, no other control byte).
+  // The first line that is not plain, and the end of the text, are left
+  // for atEnd and readLine: true when a line is at hand (atEnd would be
+  // false), false when atEnd must tell. Each line is taken before `use`
+  // sees it; `use` does not call this channel. Nothing here reads the
+  // file, and so nothing here fails. Inline: a run of plain text goes
+  // through this loop and no other.
+  template <typename Use>
+  bool readPlainLines(std::size_t longest, Use&& use) {
+    if (ended_) return false;
+    const unsigned char* const bytes = buffer_.data();
+    const std::size_t count = count_;
+    for (std::size_t next = next_; next < count && bytes[next] != kCtrlZ;) {
+      std::size_t word = next / kFlagWordBytes;
+      std::size_t first = next - next % kFlagWordBytes;  // the byte of bit 0 of the word
+      std::uint64_t bits = flags_[word] & (~std::uint64_t{0} << next % kFlagWordBytes);
+      while (bits == 0) {
+        first += kFlagWordBytes;
+        if (first >= count) return true;  // the line runs past the bytes read
+        bits = flags_[++word];
+      }
+      const std::size_t at = first + static_cast<unsigned>(__builtin_ctzll(bits));
+      if (bytes[at] != kCr || at + 1 == count || at - next > longest) return true;
+      const std::size_t after = bytes[at + 1] == kLf ? at + 2 : at + 1;
+      next_ = after;
+      sawCr_ = true;
+      use(std::string_view(reinterpret_cast<const char*>(bytes + next), at - next));
+      next = after;
+    }
+    return false;
+  }
+
   // Releases the file. Closing a channel that is not open does nothing.
   void close();
 
