@@ -140,8 +140,9 @@ int runCompile(Console& console, const Clock& clock) {
       const bool atLine = channels.news.readPlainLines(LineScanner::kLongestPlain, [&](std::string_view line) {
         ++progress.linesRead;
         progress.line = line;
-        scanner.scanPlain(line);
-        if (state.bodyLength > TextCensus::kScreenColumns) state.census.noteBody(state.bodyColumns(), progress.linesRead);
+        scanner.writePlain(line);
+        const std::size_t columns = LineScanner::kIndent + line.size();
+        if (columns > TextCensus::kScreenColumns) state.census.noteBody(columns, progress.linesRead);
       });
       site = CallSite::kAtEnd;
       if (!atLine && channels.news.atEnd()) break;

@@ -56,15 +56,23 @@ class LineScanner {
   // The same for a line that holds no "[", no longer than kLongestPlain:
   // it is copied whole.
   void scanPlain(std::string_view line) {
+    char* const body = writePlain(line);
+    state_.scanPosition = line.size() + 1;
+    state_.body = body;
+    state_.bodyLength = kIndent + line.size();
+    state_.bodyEscapeBytes = 0;
+  }
+
+  // The same, the working record left as it is: for a run of plain lines,
+  // whose body lines (kIndent bytes longer, all of them columns) nothing
+  // else looks at. Returns where the body line was put.
+  char* writePlain(std::string_view line) {
     const std::size_t n = line.size();
     char* const body = output_.room(kIndent + n + 2);
     std::memcpy(body, "                        ", kIndent);
     copyLine(body + kIndent, line.data(), n);
-    state_.scanPosition = n + 1;
-    state_.body = body;
-    state_.bodyLength = kIndent + n;
-    state_.bodyEscapeBytes = 0;
     output_.commitLine(kIndent + n);
+    return body;
   }
 
   // The same as copyRun, its tests in the order that suits whole lines,
