@@ -16,6 +16,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -71,11 +72,12 @@ class TextOutput {
   // Appends the first `size` bytes of the room, then CR LF, as `writeLine`
   // would; the room must have had space for size + 2.
   void commitLine(std::size_t size) {
-    char* end = buffer_.data() + first_ + waiting_ + size;
-    end[0] = '\r';
-    end[1] = '\n';
-    if (waiting_ + size + 2 <= kBlockSize) {
-      waiting_ += size + 2;
+    // Worked out before the CR LF goes in, which could be taken to change
+    // any member.
+    const std::size_t waiting = waiting_ + size + 2;
+    std::memcpy(buffer_.data() + first_ + waiting - 2, "\r\n", 2);
+    if (waiting <= kBlockSize) {
+      waiting_ = waiting;
       return;
     }
     commit(size);
