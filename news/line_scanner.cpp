@@ -100,6 +100,8 @@ void LineScanner::scanTags(std::string_view line, const ByteMarks& brackets) {
   };
 
   const ColourCodes& codes = codes_;
+  // A "[" from here on has no room for its colour tag's "]".
+  const std::size_t colourEnd = n > 3 ? n - 3 : 0;
   const std::uint16_t* const marksEnd = brackets.at + brackets.count;
   for (const std::uint16_t* mark = brackets.at; mark != marksEnd; ++mark) {
     // One "[", at index `bracket`. A "[" whose word begins before i lies in
@@ -114,7 +116,7 @@ void LineScanner::scanTags(std::string_view line, const ByteMarks& brackets) {
         if (at + 10 > kMaxText) raise(kOverflow);  // the "]" would lie past the last position
       }
       // No "]" 9 bytes on: the word is plain text.
-      if (n - bracket <= 3 || s[bracket + 3] != ']') continue;
+      if (bracket >= colourEnd || s[bracket + 3] != ']') continue;
       if (!kNearLimit) {
         // The tag's 10 bytes lie within the line, so 8 bytes from i do,
         // and 16 for a run of more than 6.
