@@ -64,7 +64,7 @@ void LineScanner::scanTags(std::string_view line, const ByteMarks& brackets) {
   // kSpare bytes more, for the fixed-size moves below that write past the
   // bytes they mean to: those past are written over next, or lie past the
   // body line.
-  const std::size_t most = std::min(kIndent + n, kMaxText);
+  const std::size_t most = kNearLimit ? std::min(kIndent + n, kMaxText) : kIndent + n;
   char* const body = output_.room(most + kSpare);
   std::memcpy(body, "                        ", kIndent);
   char* out = body + kIndent;  // where the next byte of the body line goes
@@ -89,45 +89,47 @@ void LineScanner::scanTags(std::string_view line, const ByteMarks& brackets) {
   std::size_t colourFrom = 0;  // the first index where a colour tag is seen
   std::size_t dateFrom = 0;    // the first after the last date tag; i may lie past it
 
-  // The bytes from i up to the tag word at `at` go to the body line. With
-  // `roomy`, 16 bytes from i lie within the line.
-  auto copyTo = [&](std::size_t at, auto roomy) {
+  // The bytes from i up to the tag word at `at` go to the body line, for
+  // any `at` up to the line's end.
+  auto copyTo = [&](std::size_t at) {
     const std::size_t run = at - i;
     room(run);
-    if (run <= 16 && (decltype(roomy)::value || n - i >= 16)) {
-      std::memcpy(out, s + i, 16);
-    } else if (run <= 16 && at >= 16) {
-      // Near the end of the line: the 16 bytes that end at `at` go to end
-      // at the end of the run, and the 16 before the run (at least the
-      // indent's), which they write over, are written back.
-      char before[16];
-      std::memcpy(before, out - 16, 16);
-      std::memcpy(out + run - 16, s + at - 16, 16);
-      std::memcpy(out - 16, before, 16);
-    } else {
-      copyRun(out, s + i, run);
-    }
+    copyBefore(out, s, i, at, n);
     out += run;
     i = at;
   };
 
-  // One "[", at index `bracket`. With `roomy`, the 17 bytes from it lie
-  // within the line. True when the line has gone to the article header.
   const ColourCodes& codes = codes_;
-  auto tagAt = [&](std::size_t bracket, auto roomy) -> bool {
-    constexpr bool kRoomy = decltype(roomy)::value;
-    const TagWord word = kRoomy ? tagWordIn8(s, bracket).word : tagWordBefore(s, bracket).word;
-    // A "[" whose word begins before i lies in a tag already passed.
+  // A "[" from here on has no room for its colour tag's "]".
+  const std::size_t colourEnd = n > 3 ? n - 3 : 0;
+  const std::uint16_t* const marksEnd = brackets.at + brackets.count;
+  for (const std::uint16_t* mark = brackets.at; mark != marksEnd; ++mark) {
+    // One "[", at index `bracket`. A "[" whose word begins before i lies in
+    // a tag already passed.
+    const std::size_t bracket = *mark;
+    const TagWord word = kNearLimit ? tagWordBefore(s, bracket).word : tagWordIn8(s, bracket).word;
     if (word == TagWord::kColour) {
       const std::size_t at = bracket - 6;
-      if (at < colourFrom) return false;
+      if (at < colourFrom) continue;
       if (kNearLimit) {
-        copyTo(at, roomy);
+        copyTo(at);
         if (at + 10 > kMaxText) raise(kOverflow);  // the "]" would lie past the last position
       }
       // No "]" 9 bytes on: the word is plain text.
-      if ((!kRoomy && n - bracket <= 3) || s[bracket + 3] != ']') return false;
-      if (!kNearLimit) copyTo(at, roomy);
+      if (bracket >= colourEnd || s[bracket + 3] != ']') continue;
+      if (!kNearLimit) {
+        // The tag's 10 bytes lie within the line, so 8 bytes from i do,
+        // and 16 for a run of more than 6.
+        const std::size_t run = at - i;
+        if (run <= 8) {
+          std::memcpy(out, s + i, 8);
+        } else if (run <= 16) {
+          std::memcpy(out, s + i, 16);
+        } else {
+          copyRun(out, s + i, run);
+        }
+        out += run;
+      }
       const unsigned sum = codes.tens[static_cast<unsigned char>(s[bracket + 1])] +
                            codes.ones[static_cast<unsigned char>(s[bracket + 2])];
       const std::size_t size = codes.sizes[sum];
@@ -145,15 +147,15 @@ void LineScanner::scanTags(std::string_view line, const ByteMarks& brackets) {
       colourFrom = i + 1;
     } else if (word == TagWord::kDate) {
       const std::size_t at = bracket - 4;
-      if (at < i || at < dateFrom) return false;
-      copyTo(at, roomy);
+      if (at < i || at < dateFrom) continue;
+      copyTo(at);
       const std::size_t from = bracket + 1;
-      const std::size_t close = kRoomy ? closeAfterRoomy(s, from, n) : closeAfter(s, from, n);
+      const std::size_t close = closeAfter(s, from, n);
       // Without a "]" the search runs on past the end of the line until
       // the position passes the limit.
       if (close == n) raise(kOverflow);
       char* const date = state_.dateText.take(close - from);
-      if (close - from < DateText::kShortSize && (kRoomy || n - from >= DateText::kShortSize)) {
+      if (close - from < DateText::kShortSize && n - from >= DateText::kShortSize) {
         std::memcpy(date, s + from, DateText::kShortSize);
       } else {
         copyRun(date, s + from, close - from);
@@ -162,7 +164,7 @@ void LineScanner::scanTags(std::string_view line, const ByteMarks& brackets) {
       dateFrom = colourFrom = i + 1;
     } else if (word == TagWord::kSubject) {
       const std::size_t at = bracket - 7;
-      if (at < i) return false;
+      if (at < i) continue;
       // The body line is not written, but one too long for the longest
       // text still ends the run.
       room(at - i);
@@ -171,20 +173,10 @@ void LineScanner::scanTags(std::string_view line, const ByteMarks& brackets) {
       state_.bodyLength = 0;
       state_.bodyEscapeBytes = 0;
       header_.open(line);
-      return true;
+      return;
     }
-    return false;
-  };
-
-  // Those "[" with 16 bytes after them, and so all but the last few of a
-  // line, have nothing checked against its end.
-  const std::size_t roomyEnd = n >= 17 ? n - 16 : 0;
-  const std::uint16_t* const marksEnd = brackets.at + brackets.count;
-  for (const std::uint16_t* mark = brackets.at; mark != marksEnd; ++mark) {
-    const std::size_t bracket = *mark;
-    if (!kNearLimit && bracket < roomyEnd ? tagAt(bracket, std::true_type{}) : tagAt(bracket, std::false_type{})) return;
   }
-  copyTo(n, std::false_type{});
+  copyTo(n);
   const std::size_t length = static_cast<std::size_t>(out - body);
   // A pass that ends at a tag that ends the line steps past its end.
   state_.scanPosition = colourFrom == n + 1 ? n + 2 : n + 1;

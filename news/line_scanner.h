@@ -131,8 +131,10 @@ class LineScanner {
     // No body line is longer than its indent and its line: a colour tag
     // gives 7 bytes for 10, a date tag none; nor can a position of a line
     // that short pass the longest text in any test. (A palette of longer
-    // escapes than 8 bytes is scanned with every check.)
-    if (kIndent + line.size() <= kMaxText && escapesFit_) {
+    // escapes than 8 bytes is scanned with every check, and so is a line
+    // of fewer than 8 bytes, whose tag words are not read 8 bytes at a
+    // time.)
+    if (kIndent + line.size() <= kMaxText && line.size() >= 8 && escapesFit_) {
       scanTags<false>(line, brackets);
     } else {
       scanTags<true>(line, brackets);
@@ -143,6 +145,29 @@ class LineScanner {
   // checked against it.
   template <bool kNearLimit>
   void scanTags(std::string_view line, const ByteMarks& brackets);
+
+  // Copies the bytes of `s` from `from` up to `to` (at most `n`, the size
+  // of `s`) to `out`, which has 16 bytes of room past them and 16 bytes of
+  // the body line before it. Reads no byte outside the `n`.
+  static void copyBefore(char* out, const char* s, std::size_t from, std::size_t to, std::size_t n) {
+    const std::size_t run = to - from;
+    if (run <= 16 && n - from >= 16) {
+      std::memcpy(out, s + from, 16);
+    } else if (run <= 16 && to >= 16) {
+      // Near the end of the line: the 16 bytes that end at `to` go to end
+      // at the end of the run, and the 16 before the run (at least the
+      // indent's), which they write over, are written back.
+      std::uint64_t before0;
+      std::uint64_t before1;
+      std::memcpy(&before0, out - 16, 8);
+      std::memcpy(&before1, out - 8, 8);
+      std::memcpy(out + run - 16, s + to - 16, 16);
+      std::memcpy(out - 16, &before0, 8);
+      std::memcpy(out - 8, &before1, 8);
+    } else {
+      copyRun(out, s + from, run);
+    }
+  }
 
   CompileState& state_;
   TextOutput& output_;

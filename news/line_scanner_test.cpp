@@ -34,6 +34,8 @@ TEST(LineScanner, TurnsTagsIntoEscapesAndDateText) {
       {"COLOUR [12]x", "COLOUR [12]x", ""},
       {"date[01/02/95] Text", " Text", "01/02/95"},
       {"X DATE[] Y", "X  Y", ""},
+      {"DATE[a]", "", "a"},
+      {"DATE[]x", "x", ""},
       {"DATE[a]b]", "b]", "a"},
       {"DATE[a]DATE[b]", "DATE[b]", "a"},
       {"DATE[a]COLOUR[12]x", "COLOUR[12]x", "a"},

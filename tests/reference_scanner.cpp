@@ -39,7 +39,7 @@ ReferenceScan referenceScan(std::string_view line, const Palette& palette, std::
       &palette.bright[0], &palette.bright[4], &palette.bright[3], &palette.bright[6],
       &palette.bright[1], &palette.bright[5], &palette.bright[2], &palette.bright[7],
   };
-  ReferenceScan result{ReferenceScan::Outcome::kBodyLine, {}, 0, 0, {}};
+  ReferenceScan result{ReferenceScan::Outcome::kBodyLine, {}, 0, 0, 0, 0, {}};
   auto fail = [&](int error) {
     result.outcome = ReferenceScan::Outcome::kError;
     result.error = error;
@@ -58,6 +58,7 @@ ReferenceScan referenceScan(std::string_view line, const Palette& palette, std::
           if (charIs(line, i + 7, kCodes[k][0]) && charIs(line, i + 8, kCodes[k][1])) {
             if (body.size() + escapes[k]->size() > kLimit) return fail(5);
             body += *escapes[k];
+            result.escapeBytes += escapes[k]->size();
           }
         }
         i += 10;
@@ -89,6 +90,7 @@ ReferenceScan referenceScan(std::string_view line, const Palette& palette, std::
     ++i;
   }
   result.body = std::move(body);
+  result.endAt = i;
   result.dateText = std::move(dateText);
   return result;
 }

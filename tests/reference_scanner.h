@@ -13,6 +13,8 @@ namespace quorlin::testing {
 struct ReferenceScan {
   enum class Outcome { kBodyLine, kSubject, kError } outcome;
   std::string body;             // kBodyLine: the whole body line, indent included
+  std::size_t escapeBytes = 0;  // kBodyLine: of `body`, the colour escapes'
+  std::size_t endAt = 0;        // kBodyLine: the position the last pass leaves, counted from 1
   std::size_t subjectAt = 0;    // kSubject: position of the "S", counted from 1
   int error = 0;                // kError: the error number raised
   std::string dateText;         // the date text afterwards
