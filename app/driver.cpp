@@ -133,26 +133,33 @@ int runCompile(Console& console, const Clock& clock) {
     channels.ans.open("News.Ans", channels.news, "Head.Ans");
     ByteMarks brackets;  // where each line's tags may end, found as it is read
     brackets.byte = '[';
+    // A body line within the screen in bytes is within it in columns.
+    auto noteColumns = [&](std::size_t bytes, std::size_t columns) {
+      if (bytes > TextCensus::kScreenColumns) state.census.noteBody(columns, progress.linesRead);
+    };
     for (;;) {
-      // Lines without a tag or a control byte, a run of them at a time:
-      // nothing can fail there but the writing of their body lines.
+      // Lines without a tag or a control byte go a run at a time: nothing
+      // can fail there but the writing of their body lines. Any other line
+      // is read and scanned one by one.
       site = CallSite::kScanLine;
-      const bool atLine = channels.news.readPlainLines(LineScanner::kLongestPlain, [&](std::string_view line) {
-        ++progress.linesRead;
-        progress.line = line;
-        scanner.writePlain(line);
-        const std::size_t columns = LineScanner::kIndent + line.size();
-        if (columns > TextCensus::kScreenColumns) state.census.noteBody(columns, progress.linesRead);
-      });
+      channels.news.readLines(
+          LineScanner::kLongestPlain,
+          [&](std::string_view line) {
+            ++progress.linesRead;
+            progress.line = line;
+            scanner.writePlain(line);
+            noteColumns(LineScanner::kIndent + line.size(), LineScanner::kIndent + line.size());
+          },
+          [&] {
+            site = CallSite::kReadLine;
+            ++progress.linesRead;
+            progress.line = channels.news.readLineAfterCheck(&brackets);
+            site = CallSite::kScanLine;
+            scanner.scan(progress.line, brackets);
+            noteColumns(state.bodyLength, state.bodyColumns());
+          });
       site = CallSite::kAtEnd;
-      if (!atLine && channels.news.atEnd()) break;
-      site = CallSite::kReadLine;
-      ++progress.linesRead;
-      progress.line = channels.news.readLineAfterCheck(&brackets);
-      site = CallSite::kScanLine;
-      scanner.scan(progress.line, brackets);
-      // A body line within the screen in bytes is within it in columns.
-      if (state.bodyLength > TextCensus::kScreenColumns) state.census.noteBody(state.bodyColumns(), progress.linesRead);
+      if (channels.news.atEnd()) break;
     }
     site = CallSite::kFooter;
     footer.write();

@@ -92,39 +92,39 @@ class TextInput {
     return readRest(start, at, marks);
   }
 
-  // Hands each of the lines that follow to `use`, as readLine would deliver
-  // them, for as long as they are plain: whole in the buffer, ended by a CR
-  // whose next byte has been read, no longer than `longest`, and with no
-  // flagged byte before the CR (no kMarked byte, no other control byte).
-  // The first line that is not plain, and the end of the text, are left
-  // for atEnd and readLine: true when a line is at hand (atEnd would be
-  // false), false when atEnd must tell. Each line is taken before `use`
-  // sees it; `use` does not call this channel. Nothing here reads the
-  // file, and so nothing here fails. Inline: a run of plain text goes
-  // through this loop and no other.
-  template <typename Use>
-  bool readPlainLines(std::size_t longest, Use&& use) {
-    if (ended_) return false;
-    const unsigned char* const bytes = buffer_.data();
-    const std::size_t count = count_;
-    for (std::size_t next = next_; next < count && bytes[next] != kCtrlZ;) {
-      std::size_t word = next / kFlagWordBytes;
-      std::size_t first = next - next % kFlagWordBytes;  // the byte of bit 0 of the word
-      std::uint64_t bits = flags_[word] & (~std::uint64_t{0} << next % kFlagWordBytes);
-      while (bits == 0) {
-        first += kFlagWordBytes;
-        if (first >= count) return true;  // the line runs past the bytes read
-        bits = flags_[++word];
+  // Goes through the lines that follow, as readLine would deliver them,
+  // for as long as a byte of text is at hand in the buffer. Each plain line
+  // (whole in the buffer, ended by a CR whose next byte has been read, no
+  // longer than `longest`, with no flagged byte before the CR: no kMarked
+  // byte, no other control byte) is taken and handed to `plain`; for any
+  // other line `other` is called, which reads it (readLineAfterCheck, which
+  // may read on into the file). Returns where atEnd must tell whether the
+  // text goes on. `plain` does not call this channel; nothing but `other`
+  // reads the file. Inline: a run of plain text goes through this loop and
+  // no other.
+  template <typename Plain, typename Other>
+  void readLines(std::size_t longest, Plain&& plain, Other&& other) {
+    while (!ended_) {
+      const unsigned char* const bytes = buffer_.data();
+      const std::size_t count = count_;
+      for (std::size_t next = next_;;) {
+        if (next >= count || bytes[next] == kCtrlZ) return;
+        std::size_t word = next / kFlagWordBytes;
+        std::size_t first = next - next % kFlagWordBytes;  // the byte of bit 0 of the word
+        std::uint64_t bits = flags_[word] & (~std::uint64_t{0} << next % kFlagWordBytes);
+        while (bits == 0 && (first += kFlagWordBytes) < count) bits = flags_[++word];
+        // No flag before the end of the bytes read: the line runs past them.
+        if (bits == 0) break;
+        const std::size_t at = first + static_cast<unsigned>(__builtin_ctzll(bits));
+        if (bytes[at] != kCr || at + 1 == count || at - next > longest) break;
+        const std::size_t after = bytes[at + 1] == kLf ? at + 2 : at + 1;
+        next_ = after;
+        sawCr_ = true;
+        plain(std::string_view(reinterpret_cast<const char*>(bytes + next), at - next));
+        next = after;
       }
-      const std::size_t at = first + static_cast<unsigned>(__builtin_ctzll(bits));
-      if (bytes[at] != kCr || at + 1 == count || at - next > longest) return true;
-      const std::size_t after = bytes[at + 1] == kLf ? at + 2 : at + 1;
-      next_ = after;
-      sawCr_ = true;
-      use(std::string_view(reinterpret_cast<const char*>(bytes + next), at - next));
-      next = after;
+      other();
     }
-    return false;
   }
 
   // Releases the file. Closing a channel that is not open does nothing.

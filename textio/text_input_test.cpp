@@ -180,8 +180,9 @@ TEST(TextInput, NotesTheBracketsOfEveryLineOfLargeFiles) {
 }
 
 // Lines read as the driver reads them: runs of plain lines (here no
-// longer than `longest`) handed out by readPlainLines, each other line by
-// readLineAfterCheck. Plain ones are marked with a "+".
+// longer than `longest`) handed out by readLines, each other line read by
+// readLineAfterCheck when readLines asks for it. Plain ones are marked
+// with a "+".
 std::vector<std::string> plainAndOther(const std::string& bytes, std::size_t longest) {
   ScratchDir dir(/*enter=*/true);
   dir.write("News.TXT", bytes);
@@ -189,27 +190,27 @@ std::vector<std::string> plainAndOther(const std::string& bytes, std::size_t lon
   input.open("News.TXT");
   ByteMarks marks;
   std::vector<std::string> lines;
-  for (;;) {
-    const bool atLine =
-        input.readPlainLines(longest, [&](std::string_view line) { lines.push_back("+" + std::string(line)); });
-    if (!atLine && input.atEnd()) break;
-    EXPECT_FALSE(input.atEnd());
-    lines.emplace_back(input.readLineAfterCheck(&marks));
-  }
+  do {
+    input.readLines(
+        longest, [&](std::string_view line) { lines.push_back("+" + std::string(line)); },
+        [&] {
+          EXPECT_FALSE(input.atEnd());
+          lines.emplace_back(input.readLineAfterCheck(&marks));
+        });
+  } while (!input.atEnd());
   return lines;
 }
 
 TEST(TextInput, PlainLinesGoAsARunUntilALineNeedsMore) {
   using Lines = std::vector<std::string>;
-  // The first line of the file is read before anything lies in the buffer.
   EXPECT_EQ(plainAndOther("0\r\nab\r\nabcde\r\nx[y\r\nq\tr\r\ncd\rlast", 4),
-            (Lines{"0", "+ab", "abcde", "x[y", "q\tr", "+cd", "last"}));
-  EXPECT_EQ(plainAndOther("0\r\na\nb\r\nc\r\n\x1A" "d\r\n", 4), (Lines{"0", "a\nb", "+c"}));
-  EXPECT_EQ(plainAndOther(std::string("0\ra\0b\r\n", 7), 4), (Lines{"0", "ab"}));
+            (Lines{"+0", "+ab", "abcde", "x[y", "q\tr", "+cd", "last"}));
+  EXPECT_EQ(plainAndOther("0\r\na\nb\r\nc\r\n\x1A" "d\r\n", 4), (Lines{"+0", "a\nb", "+c"}));
+  EXPECT_EQ(plainAndOther(std::string("0\ra\0b\r\n", 7), 4), (Lines{"+0", "ab"}));
   // A CR as the last byte read: its LF is in the next block.
   const std::string a508(508, 'a');
-  EXPECT_EQ(plainAndOther("z\r\n" + a508 + "\r\nb\r\n", 600), (Lines{"z", a508, "+b"}));
-  EXPECT_EQ(plainAndOther("z\r\n" + a508 + "\r\n\r\n", 600), (Lines{"z", a508, "+"}));
+  EXPECT_EQ(plainAndOther("z\r\n" + a508 + "\r\nb\r\n", 600), (Lines{"+z", a508, "+b"}));
+  EXPECT_EQ(plainAndOther("z\r\n" + a508 + "\r\n\r\n", 600), (Lines{"+z", a508, "+"}));
 }
 
 TEST(TextInput, DeliversLinesUpToTheLimitAndRefusesLonger) {
