@@ -45,8 +45,14 @@ void ArticleHeader::open(std::string_view line) {
     footer_.write();
   }
 
+  // The first opening looks at the file; it is opened again for every
+  // article after it, and a look each time would cost more than the read.
   TextInput head;
-  head.open("Head.Ans", output_);
+  if (state_.articleCount == 1) {
+    head.open("Head.Ans", output_);
+  } else {
+    head.reopen("Head.Ans");
+  }
   const std::string_view banner = head.readLine(nullptr);
   state_.census.noteBanner(head.sawLf(), head.sawCr(), head.encoding());
   head.close();

@@ -88,31 +88,40 @@ TEST(ArticleHeader, HeadAnsIsReadAfreshForEveryArticle) {
   EXPECT_NE(bytes.find("\fsecond\r\n"), std::string::npos);
 }
 
-// Head.Ans is opened for every article, so a link to News.Ans made while
-// the run goes on is met at the opening where it appears.
-TEST(ArticleHeader, HeadAnsThatIsNewsAnsIsRefusedAtEachOpening) {
+// The first opening of Head.Ans looks at it and refuses News.Ans reached
+// through a link. The openings after it do not look again: a link made
+// later is read like any Head.Ans, its first line as written so far.
+TEST(ArticleHeader, HeadAnsThatIsNewsAnsIsRefusedAtTheFirstOpeningAndReadAsTextLater) {
   for (const bool hard : {true, false}) {
-    const char* name = hard ? "hard link" : "symbolic link";
-    NewsCompile compile;
-    compile.dir.write("Head.Ans", "B");
-    std::vector<std::string> lines = {"SUBJECT[a]"};
-    for (int k = 0; k < 40; ++k) lines.push_back(std::string("body line ").append(std::to_string(k)));  // past a block
-    compile.scan(lines);
-    ASSERT_EQ(std::remove(compile.dir.pathOf("Head.Ans").c_str()), 0);
-    const std::string ans = compile.dir.pathOf("NEWS.ANS");
-    const std::string head = compile.dir.pathOf("head.ans");
-    std::error_code failed;
-    if (hard) {
-      std::filesystem::create_hard_link(ans, head, failed);
-      ASSERT_FALSE(failed) << name << ": " << failed.message();
-    } else {
-      std::filesystem::create_symlink("NEWS.ANS", head, failed);
-      if (failed) continue;  // Windows makes symbolic links for the privileged only
+    for (const bool later : {false, true}) {
+      const std::string name = std::string(hard ? "hard link" : "symbolic link") + (later ? ", made later" : "");
+      NewsCompile compile;
+      compile.dir.write("Head.Ans", "B");
+      std::vector<std::string> lines;
+      if (later) lines.push_back("SUBJECT[a]");
+      for (int k = 0; k < 40; ++k) lines.push_back(std::string("body line ").append(std::to_string(k)));  // past a block
+      compile.scan(lines);
+      ASSERT_EQ(std::remove(compile.dir.pathOf("Head.Ans").c_str()), 0);
+      const std::string ans = compile.dir.pathOf("NEWS.ANS");
+      const std::string head = compile.dir.pathOf("head.ans");
+      std::error_code failed;
+      if (hard) {
+        std::filesystem::create_hard_link(ans, head, failed);
+        ASSERT_FALSE(failed) << name << ": " << failed.message();
+      } else {
+        std::filesystem::create_symlink("NEWS.ANS", head, failed);
+        if (failed) continue;  // Windows makes symbolic links for the privileged only
+      }
+      if (!later) {
+        EXPECT_EQ(errorRaisedBy([&] { compile.scan({"SUBJECT[b]"}); }), kPathFileAccessError) << name;
+        EXPECT_TRUE(compile.result().ends_with("body line 39\r\n")) << name << ": nothing after the body";
+        continue;
+      }
+      compile.scan({"SUBJECT[b]"});
+      const std::string bytes = compile.result();
+      EXPECT_TRUE(bytes.starts_with("\fB\r\n")) << name;
+      EXPECT_NE(bytes.find(fixedFooter() + "\f\fB\r\n" + subjectLine("b")), std::string::npos) << name;
     }
-    EXPECT_EQ(errorRaisedBy([&] { compile.scan({"SUBJECT[b]"}); }), kPathFileAccessError) << name;
-    const std::string bytes = compile.result();
-    EXPECT_TRUE(bytes.ends_with("\r\n\r\n" + fixedFooter())) << name << ": nothing after the footer";
-    EXPECT_EQ(bytes.find("\f", 1), std::string::npos) << name << ": no second opening";
   }
 }
 

@@ -18,21 +18,33 @@ constexpr unsigned char kNul = 0;
 
 TextInput::~TextInput() { closeFile(file_); }
 
-void TextInput::open(std::string_view name) { openChecked(name, nullptr); }
+void TextInput::open(std::string_view name) { openChecked(name, nullptr, true); }
 
-void TextInput::open(std::string_view name, const TextOutput& output) { openChecked(name, &output); }
+void TextInput::open(std::string_view name, const TextOutput& output) { openChecked(name, &output, true); }
 
-void TextInput::openChecked(std::string_view name, const TextOutput* output) {
+void TextInput::reopen(std::string_view name) { openChecked(name, nullptr, false); }
+
+void TextInput::openChecked(std::string_view name, const TextOutput* output, bool look) {
   close();
   name_ = name;
   HostFile opened;
   if (const ErrorNumber failed = openForReading(name, opened)) {
     raise(failed, FailureDetail{name_, FailureDetail::Step::kOpen, lastHostErrorText()});
   }
+  if (look) refuseUnfit(opened, output);
+  file_ = opened;
+  count_ = 0;
+  next_ = 0;
+  ended_ = false;
+  sawLf_ = false;
+  sawCr_ = false;
+  encoding_ = Utf8Census();
+}
+
+void TextInput::refuseUnfit(HostFile& opened, const TextOutput* output) {
   // A host may open a directory for reading; it holds no text, and fails
-  // here as the directory of that name it is.
-  // One look at the file tells both; the output's identity was taken when
-  // it was opened (Head.Ans is opened for every article).
+  // here as the directory of that name it is. One look at the file tells
+  // both; the output's identity was taken when it was opened.
   FileKind kind = FileKind::kRegular;
   FileIdentity identity;
   ErrorNumber refused = kindOf(opened, kind, &identity);
@@ -49,13 +61,6 @@ void TextInput::openChecked(std::string_view name, const TextOutput* output) {
     closeFile(opened);
     raise(refused, FailureDetail{name_, FailureDetail::Step::kOpen, why});
   }
-  file_ = opened;
-  count_ = 0;
-  next_ = 0;
-  ended_ = false;
-  sawLf_ = false;
-  sawCr_ = false;
-  encoding_ = Utf8Census();
 }
 
 void TextInput::readBlock() {

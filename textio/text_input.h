@@ -52,6 +52,12 @@ class TextInput {
   // would read the run's own output. A refused file is released at once.
   void open(std::string_view name, const TextOutput& output);
 
+  // Opens `name` again after an `open` of it in this run has found it fit
+  // to read, without looking at it once more: a file opened for every
+  // article would cost that look every time. A directory put there since
+  // fails at its first read with the same "Path/File access error".
+  void reopen(std::string_view name);
+
   // True when no byte of text is left. Looks at one byte without taking it.
   bool atEnd() {
     if (!ended_ && next_ < count_ && buffer_[next_] != kCtrlZ) return false;
@@ -145,9 +151,12 @@ class TextInput {
   const HostFile& file() const { return file_; }
 
  private:
-  // Opens `name`, refusing a directory, and, when given, the file `output`
-  // writes.
-  void openChecked(std::string_view name, const TextOutput* output);
+  // Opens `name`; with `look`, refuses a directory, and, when given, the
+  // file `output` writes.
+  void openChecked(std::string_view name, const TextOutput* output, bool look);
+  // Raises, releasing `opened`, when it is a directory or the file `output`
+  // (when given) writes.
+  void refuseUnfit(HostFile& opened, const TextOutput* output);
 
   // The first line byte in buffer_[from, count_), or count_ when there is
   // none, found in the flags; every kMarked byte on the way is noted in

@@ -261,5 +261,26 @@ TEST(TextInput, OpenFailures) {
   EXPECT_FALSE(input.isOpen());
 }
 
+TEST(TextInput, ReopeningSkipsTheLookAndStillRefusesADirectoryPutThereSince) {
+  ScratchDir dir(/*enter=*/true);
+  dir.write("Head.Ans", "banner\r\n");
+  TextInput input;
+  input.open("Head.Ans");
+  EXPECT_EQ(input.readLine(), "banner");
+  input.close();
+  dir.write("Head.Ans", "new banner\r\n");
+  input.reopen("Head.Ans");
+  EXPECT_EQ(input.readLine(), "new banner") << "read afresh from its first byte";
+  input.close();
+  ASSERT_TRUE(std::filesystem::remove(dir.pathOf("Head.Ans")));
+  EXPECT_EQ(errorRaisedBy([&] { input.reopen("Head.Ans"); }), kFileNotFound);
+  ASSERT_TRUE(std::filesystem::create_directory(dir.pathOf("HEAD.ANS")));
+  EXPECT_EQ(errorRaisedBy([&] {
+              input.reopen("Head.Ans");
+              input.readLine();
+            }),
+            kPathFileAccessError);
+}
+
 }  // namespace
 }  // namespace quorlin
