@@ -45,34 +45,45 @@ void TextOutput::openChecked(std::string_view name, const TextInput* input, std:
   }
   file_ = opened;
   identity_ = identity;
-  first_ = 0;
-  waiting_ = 0;
+  put_ = buffer_.data();
+  blockEnd_ = buffer_.data() + kBlockSize;
   replacePending_ = kind == FileKind::kRegular;
 }
 
 void TextOutput::moveToFront() {
-  std::memmove(buffer_.data(), buffer_.data() + first_, waiting_);
-  first_ = 0;
+  const std::size_t waiting = this->waiting();
+  std::memmove(buffer_.data(), blockStart(), waiting);
+  put_ = buffer_.data() + waiting;
+  blockEnd_ = buffer_.data() + kBlockSize;
+}
+
+void TextOutput::startBlock(char* start, char* put) {
+  if (static_cast<std::size_t>(buffer_.data() + kBufferSize - start) < kBlockSize) {
+    const std::size_t waiting = static_cast<std::size_t>(put - start);
+    std::memmove(buffer_.data(), start, waiting);
+    start = buffer_.data();
+    put = start + waiting;
+  }
+  blockEnd_ = start + kBlockSize;
+  put_ = put;
 }
 
 void TextOutput::commit(std::size_t size) {
-  if (waiting_ + size <= kBlockSize) {
-    waiting_ += size;
+  char* const end = put_ + size;
+  if (end <= blockEnd_) {
+    put_ = end;
     return;
   }
   // The block fills up and goes out; the rest follows it at once when it
   // is a block or more, or else waits.
-  const std::size_t rest = waiting_ + size - kBlockSize;
-  const std::size_t block = first_;
-  first_ += kBlockSize;
-  waiting_ = 0;
-  writeOut(buffer_.data() + block, kBlockSize);
+  char* const from = blockEnd_;
+  const std::size_t rest = static_cast<std::size_t>(end - from);
+  writeOut(blockStart(), kBlockSize);
   if (rest >= kBlockSize) {
-    const std::size_t from = first_;
-    first_ += rest;
-    writeOut(buffer_.data() + from, rest);
+    writeOut(from, rest);
+    startBlock(end, end);
   } else {
-    waiting_ = rest;
+    startBlock(from, end);
   }
 }
 
@@ -99,19 +110,19 @@ void TextOutput::appendLarge(const char* data, std::size_t size) {
   // More than the room holds, and so more than two blocks: the block is
   // filled from the text and goes out, then the rest of the text straight
   // from where it lies.
-  const std::size_t fill = kBlockSize - waiting_;
+  const std::size_t fill = kBlockSize - waiting();
   std::memcpy(room(fill), data, fill);
-  const std::size_t block = first_;
-  first_ = 0;
-  waiting_ = 0;
-  writeOut(buffer_.data() + block, kBlockSize);
+  const char* const block = blockStart();
+  put_ = buffer_.data();
+  blockEnd_ = buffer_.data() + kBlockSize;
+  writeOut(block, kBlockSize);
   writeOut(data + fill, size - fill);
 }
 
 void TextOutput::fail(ErrorNumber number) {
   // Whatever did not reach the disk is dropped; the channel is closed now,
   // keeping what the file took.
-  waiting_ = 0;
+  put_ = blockStart();
   FailureDetail detail{name_, FailureDetail::Step::kWrite, lastHostErrorText()};
   closeFile(file_);
   raise(number, std::move(detail));
@@ -131,10 +142,10 @@ void TextOutput::writeOut(const char* data, std::size_t size) {
 void TextOutput::close() {
   if (!file_.isOpen()) return;
   cutIfPending();
-  if (waiting_ > 0) {
-    const std::size_t size = waiting_;
-    waiting_ = 0;
-    writeOut(buffer_.data() + first_, size);
+  if (const std::size_t size = waiting(); size > 0) {
+    char* const start = blockStart();
+    put_ = start;
+    writeOut(start, size);
   }
   if (const ErrorNumber failed = closeFile(file_)) {
     raise(failed, FailureDetail{name_, FailureDetail::Step::kClose, lastHostErrorText()});

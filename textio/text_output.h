@@ -62,8 +62,8 @@ class TextOutput {
   // `commit` or `commitLine`.
   static constexpr std::size_t kMostRoom = 40 * 1024;
   char* room(std::size_t size) {
-    if (first_ + waiting_ + size > kBufferSize) moveToFront();
-    return buffer_.data() + first_ + waiting_;
+    if (size > static_cast<std::size_t>(buffer_.data() + kBufferSize - put_)) moveToFront();
+    return put_;
   }
 
   // Appends the first `size` bytes of the room, as `write` would.
@@ -72,17 +72,31 @@ class TextOutput {
   // Appends the first `size` bytes of the room, then CR LF, as `writeLine`
   // would; the room must have had space for size + 2.
   void commitLine(std::size_t size) {
-    // Worked out before the CR LF goes in, which could be taken to change
-    // any member.
-    const std::size_t waiting = waiting_ + size + 2;
-    std::memcpy(buffer_.data() + first_ + waiting - 2, "\r\n", 2);
-    if (waiting <= kBlockSize) {
-      waiting_ = waiting;
+    // Read before the CR LF goes in, which could be taken to change any
+    // member.
+    char* const end = put_ + size + 2;
+    char* const blockEnd = blockEnd_;
+    std::memcpy(end - 2, "\r\n", 2);
+    if (end <= blockEnd) {
+      put_ = end;
       return;
     }
     commit(size);
     commit(2);
   }
+
+  // The room left in the waiting block: from `put` up to `end`. Bytes put
+  // there one line after another (moving `put` on past them) count as
+  // written at `endLines`, exactly as if each had gone through `room` and
+  // `commitLine`; that must come before any other call on the channel. A
+  // run of short lines is then put in place with no call on the channel
+  // for each, and nothing is written out while they fit.
+  struct LineRoom {
+    char* put;
+    char* end;
+  };
+  LineRoom lineRoom() const { return {put_, blockEnd_}; }
+  void endLines(const LineRoom& lines) { put_ = lines.put; }
 
   // Writes out the waiting bytes (cutting the file first if that is still
   // pending) and releases the file. Does nothing when not open. On any
@@ -98,22 +112,28 @@ class TextOutput {
  private:
   void openChecked(std::string_view name, const TextInput* input, std::string_view otherInput);
   void moveToFront();
+  char* blockStart() const { return blockEnd_ - kBlockSize; }
+  std::size_t waiting() const { return static_cast<std::size_t>(put_ - blockStart()); }
+  // Makes `start` where the waiting bytes begin and `put` where they end,
+  // both moved to the front unless a whole block fits from `start` on.
+  void startBlock(char* start, char* put);
   void appendLarge(const char* data, std::size_t size);
   void writeOut(const char* data, std::size_t size);
   void cutIfPending();
   [[noreturn]] void fail(ErrorNumber number);
 
-  // The waiting bytes lie at first_; a block written out moves first_ on
-  // instead of moving the bytes, and they are moved to the front only when
-  // the room asked for would run past the end.
+  // The waiting bytes lie from blockStart() up to put_, at most a block; a
+  // block written out moves the two on instead of moving the bytes, and
+  // they are moved to the front only when the room asked for would run past
+  // the end, or when a whole block would no longer fit.
   static constexpr std::size_t kBufferSize = 96 * 1024;
 
   HostFile file_;
   std::string name_;  // as given to `open`, for the diagnostic of a failure
   FileIdentity identity_;
   std::array<char, kBufferSize> buffer_;  // not cleared: only bytes put in are written
-  std::size_t first_ = 0;
-  std::size_t waiting_ = 0;  // bytes from first_ not yet written out, at most a block
+  char* put_ = buffer_.data();                    // where the next byte goes
+  char* blockEnd_ = buffer_.data() + kBlockSize;  // where the waiting block is full: never past the buffer
   bool replacePending_ = false;
 };
 

@@ -1,6 +1,7 @@
 #include "textio/text_output.h"
 
 #include <gtest/gtest.h>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -59,6 +60,41 @@ TEST(TextOutput, KeepsTheOldContentsUntilTheFirstWriteOut) {
     out.close();
     EXPECT_EQ(dir.read(existing), std::string(512, 'n') + "m") << existing;
   }
+}
+
+TEST(TextOutput, LinesPutInTheLineRoomGoOutWithTheBlockTheyFill) {
+  ScratchDir dir(/*enter=*/true);
+  dir.write("NEWS.ANS", "old");
+  TextOutput out;
+  out.open("News.Ans");
+  out.write("x");
+  std::string expected = "x";
+  // Many blocks, each filled to the last byte in the room and then pushed
+  // out by one more byte: the waiting bytes wander through the whole
+  // buffer and back to its front many times over.
+  for (int block = 0; block < 600; ++block) {
+    TextOutput::LineRoom room = out.lineRoom();
+    ASSERT_EQ(room.end - room.put, 511) << "block " << block << ": one byte waits";
+    std::string lines;
+    for (int k = 0; lines.size() < 511; ++k) {
+      const std::string line = std::string(static_cast<std::size_t>((block + k) % 37), 'a' + (block + k) % 26) + "\r\n";
+      lines += line.substr(0, 511 - lines.size());
+    }
+    std::memcpy(room.put, lines.data(), lines.size());
+    room.put += lines.size();
+    out.endLines(room);
+    expected += lines;
+    if (block == 0) {
+      EXPECT_EQ(dir.read("NEWS.ANS"), "old") << "a full block still waits";
+    }
+    out.write("y");
+    expected += "y";
+    if (block == 0) {
+      EXPECT_EQ(dir.read("NEWS.ANS"), expected.substr(0, 512)) << "the byte past it sends it out";
+    }
+  }
+  out.close();
+  EXPECT_TRUE(sameBytes(dir.read("NEWS.ANS"), expected));
 }
 
 TEST(TextOutput, CutsAtCloseWhenNothingWasWrittenOut) {
