@@ -139,25 +139,42 @@ int runCompile(Console& console, const Clock& clock) {
     };
     for (;;) {
       // Lines without a tag or a control byte go a run at a time: nothing
-      // can fail there but the writing of their body lines. Any other line
-      // is read and scanned one by one.
+      // can fail there but the writing of their body lines. While a body
+      // line fits in the waiting block it is put there directly, and the
+      // count of lines and the room are kept here; both are handed back
+      // before anything that can fail or write: a block that fills, and
+      // any other line, which is read and scanned one by one.
       site = CallSite::kScanLine;
+      std::size_t linesRead = progress.linesRead;
+      TextOutput::LineRoom room = channels.ans.lineRoom();
       channels.news.readLines(
           LineScanner::kLongestPlain,
           [&](std::string_view line) {
-            ++progress.linesRead;
-            progress.line = line;
-            scanner.writePlain(line);
-            noteColumns(LineScanner::kIndent + line.size(), LineScanner::kIndent + line.size());
+            ++linesRead;
+            const std::size_t length = LineScanner::kIndent + line.size();
+            if (static_cast<std::size_t>(room.end - room.put) >= length + 2) {
+              room.put = LineScanner::putPlain(room.put, line);
+            } else {
+              channels.ans.endLines(room);
+              progress.linesRead = linesRead;
+              progress.line = line;
+              scanner.writePlain(line);
+              room = channels.ans.lineRoom();
+            }
+            if (length > TextCensus::kScreenColumns) state.census.noteBody(length, linesRead);
           },
           [&] {
+            channels.ans.endLines(room);
             site = CallSite::kReadLine;
-            ++progress.linesRead;
+            progress.linesRead = ++linesRead;
             progress.line = channels.news.readLineAfterCheck(&brackets);
             site = CallSite::kScanLine;
             scanner.scan(progress.line, brackets);
             noteColumns(state.bodyLength, state.bodyColumns());
+            room = channels.ans.lineRoom();
           });
+      channels.ans.endLines(room);
+      progress.linesRead = linesRead;
       site = CallSite::kAtEnd;
       if (channels.news.atEnd()) break;
     }

@@ -75,6 +75,16 @@ class LineScanner {
     return body;
   }
 
+  // The body line of the same line and its CR LF, put at `to` (room for
+  // kIndent + 2 bytes more than the line); returns where they end.
+  static char* putPlain(char* to, std::string_view line) {
+    const std::size_t n = line.size();
+    std::memcpy(to, "                        ", kIndent);
+    copyLine(to + kIndent, line.data(), n);
+    std::memcpy(to + kIndent + n, "\r\n", 2);
+    return to + kIndent + n + 2;
+  }
+
   // The same as copyRun, its tests in the order that suits whole lines,
   // most of them longer than the runs between tags.
   static void copyLine(char* to, const char* from, std::size_t size) {

@@ -114,21 +114,31 @@ class TextInput {
       const unsigned char* const bytes = buffer_.data();
       const std::size_t count = count_;
       for (std::size_t next = next_;;) {
-        if (next >= count || bytes[next] == kCtrlZ) return;
+        if (next >= count) return;
         std::size_t word = next / kFlagWordBytes;
-        std::size_t first = next - next % kFlagWordBytes;  // the byte of bit 0 of the word
-        std::uint64_t bits = flags_[word] & (~std::uint64_t{0} << next % kFlagWordBytes);
-        while (bits == 0 && (first += kFlagWordBytes) < count) bits = flags_[++word];
-        // No flag before the end of the bytes read: the line runs past them.
-        if (bits == 0) break;
-        const std::size_t at = first + static_cast<unsigned>(__builtin_ctzll(bits));
-        if (bytes[at] != kCr || at + 1 == count || at - next > longest) break;
+        std::size_t at = next;  // the byte of bit 0 of `bits`
+        std::uint64_t bits = flags_[word] >> next % kFlagWordBytes;
+        if (bits == 0) {
+          at = next - next % kFlagWordBytes;
+          do {
+            // No flag before the end of the bytes read: the line runs past them.
+            if ((at += kFlagWordBytes) >= count) goto notPlain;
+            bits = flags_[++word];
+          } while (bits == 0);
+        }
+        at += static_cast<unsigned>(__builtin_ctzll(bits));
+        if (bytes[at] != kCr || at + 1 == count || at - next > longest) {
+          // A Ctrl-Z is flagged: one at `next` is the flag found.
+          if (bytes[next] == kCtrlZ) return;
+          break;
+        }
         const std::size_t after = bytes[at + 1] == kLf ? at + 2 : at + 1;
         next_ = after;
         sawCr_ = true;
         plain(std::string_view(reinterpret_cast<const char*>(bytes + next), at - next));
         next = after;
       }
+    notPlain:
       other();
     }
   }
