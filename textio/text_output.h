@@ -95,7 +95,7 @@ class TextOutput {
     char* put;
     char* end;
   };
-  LineRoom lineRoom() const { return {put_, blockEnd_}; }
+  LineRoom lineRoom() { return {put_, blockEnd_}; }
   void endLines(const LineRoom& lines) { put_ = lines.put; }
 
   // Writes out the waiting bytes (cutting the file first if that is still
