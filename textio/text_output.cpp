@@ -50,19 +50,19 @@ void TextOutput::openChecked(std::string_view name, const TextInput* input, std:
   replacePending_ = kind == FileKind::kRegular;
 }
 
-void TextOutput::moveToFront() {
-  const std::size_t waiting = this->waiting();
-  std::memmove(buffer_.data(), blockStart(), waiting);
+void TextOutput::moveToFront() { moveToFront(blockStart(), put_); }
+
+void TextOutput::moveToFront(const char* start, const char* put) {
+  const std::size_t waiting = static_cast<std::size_t>(put - start);
+  std::memmove(buffer_.data(), start, waiting);
   put_ = buffer_.data() + waiting;
   blockEnd_ = buffer_.data() + kBlockSize;
 }
 
 void TextOutput::startBlock(char* start, char* put) {
   if (static_cast<std::size_t>(buffer_.data() + kBufferSize - start) < kBlockSize) {
-    const std::size_t waiting = static_cast<std::size_t>(put - start);
-    std::memmove(buffer_.data(), start, waiting);
-    start = buffer_.data();
-    put = start + waiting;
+    moveToFront(start, put);
+    return;
   }
   blockEnd_ = start + kBlockSize;
   put_ = put;

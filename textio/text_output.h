@@ -112,6 +112,8 @@ class TextOutput {
  private:
   void openChecked(std::string_view name, const TextInput* input, std::string_view otherInput);
   void moveToFront();
+  // The bytes from `start` up to `put` made the waiting bytes, at the front.
+  void moveToFront(const char* start, const char* put);
   char* blockStart() const { return blockEnd_ - kBlockSize; }
   std::size_t waiting() const { return static_cast<std::size_t>(put_ - blockStart()); }
   // Makes `start` where the waiting bytes begin and `put` where they end,
