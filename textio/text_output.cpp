@@ -87,6 +87,16 @@ void TextOutput::commit(std::size_t size) {
   }
 }
 
+void TextOutput::commitLineEnd(std::size_t size) {
+  // The text goes first, as a call of its own, so the blocks are written in
+  // the sizes `writeLine` gives. Its commit may move the waiting bytes to
+  // the front, leaving the CR LF put in behind it where they were: the line
+  // end is put in again where the next bytes now go.
+  commit(size);
+  std::memcpy(room(2), "\r\n", 2);
+  commit(2);
+}
+
 void TextOutput::write(std::string_view text) {
   if (text.size() > kMostRoom) {
     appendLarge(text.data(), text.size());

@@ -30,6 +30,9 @@ class TextInput;
 class TextOutput {
  public:
   static constexpr std::size_t kBlockSize = 512;
+  // The bytes the buffer holds: the waiting block, the room for a line
+  // built in place, and the blocks written out as the waiting one moves on.
+  static constexpr std::size_t kBufferSize = 96 * 1024;
 
   TextOutput() = default;
   TextOutput(const TextOutput&) = delete;
@@ -61,6 +64,7 @@ class TextOutput {
   // until the next call on the channel; nothing counts as written before
   // `commit` or `commitLine`.
   static constexpr std::size_t kMostRoom = 40 * 1024;
+  static_assert(kBufferSize >= kMostRoom + kBlockSize, "room asked for fits once the waiting bytes are at the front");
   char* room(std::size_t size) {
     if (size > static_cast<std::size_t>(buffer_.data() + kBufferSize - put_)) moveToFront();
     return put_;
@@ -81,8 +85,7 @@ class TextOutput {
       put_ = end;
       return;
     }
-    commit(size);
-    commit(2);
+    commitLineEnd(size);
   }
 
   // The room left in the waiting block: from `put` up to `end`. Bytes put
@@ -112,6 +115,8 @@ class TextOutput {
  private:
   void openChecked(std::string_view name, const TextInput* input, std::string_view otherInput);
   void moveToFront();
+  // commitLine for a line that passes the end of the waiting block.
+  void commitLineEnd(std::size_t size);
   // The bytes from `start` up to `put` made the waiting bytes, at the front.
   void moveToFront(const char* start, const char* put);
   char* blockStart() const { return blockEnd_ - kBlockSize; }
@@ -128,7 +133,6 @@ class TextOutput {
   // block written out moves the two on instead of moving the bytes, and
   // they are moved to the front only when the room asked for would run past
   // the end, or when a whole block would no longer fit.
-  static constexpr std::size_t kBufferSize = 96 * 1024;
 
   HostFile file_;
   std::string name_;  // as given to `open`, for the diagnostic of a failure

@@ -97,6 +97,161 @@ TEST(TextOutput, LinesPutInTheLineRoomGoOutWithTheBlockTheyFill) {
   EXPECT_TRUE(sameBytes(dir.read("NEWS.ANS"), expected));
 }
 
+// The file's length after each call, as the block rule gives it: a call
+// that brings the waiting bytes past a block writes that block, and what it
+// leaves beyond the block goes out at once when it is a block or more.
+class BlockRule {
+ public:
+  void add(std::size_t size) {
+    if (waiting_ + size <= TextOutput::kBlockSize) {
+      waiting_ += size;
+      return;
+    }
+    const std::size_t rest = size - (TextOutput::kBlockSize - waiting_);
+    written_ += TextOutput::kBlockSize;
+    if (rest >= TextOutput::kBlockSize) {
+      written_ += rest;
+      waiting_ = 0;
+    } else {
+      waiting_ = rest;
+    }
+  }
+  std::size_t written() const { return written_; }
+
+ private:
+  std::size_t waiting_ = 0;
+  std::size_t written_ = 0;
+};
+
+// Lines of every size that matters, written every way the compile writes
+// them, until the waiting bytes have wandered through the whole buffer and
+// back to its front several times: their ends fall at every offset of the
+// block and across the end of the buffer, with the blocks aligned to the
+// buffer and, after a line of a block or more, not. Each file is checked
+// byte for byte against the plain concatenation, and its length after every
+// line against the block rule.
+TEST(TextOutput, EveryLineEndsWhereItShouldAtEveryOffsetOfTheBlockAndBuffer) {
+  enum class Way { kWriteLine, kPieces, kRoom, kLineRoom };
+  constexpr Way kWays[] = {Way::kWriteLine, Way::kPieces, Way::kRoom, Way::kLineRoom};
+  const char* const wayNames[] = {"writeLine", "write pieces", "room and commitLine", "line room"};
+  // The sizes of the lines' texts, a pattern repeated.
+  const struct {
+    const char* name;
+    std::vector<std::size_t> sizes;
+  } patterns[] = {
+      {"every size from 0 to 1,100", [] {
+         std::vector<std::size_t> sizes;
+         for (std::size_t size = 0; size <= 1100; ++size) sizes.push_back(size);
+         return sizes;
+       }()},
+      {"1", {1}},
+      {"21", {21}},
+      {"509", {509}},
+      {"510", {510}},
+      {"511", {511}},
+      {"1,021", {1021}},
+      {"2,001", {2001}},
+      {"short lines and one of 700 to 3,000 bytes in 37",
+       [] {
+         std::vector<std::size_t> sizes;
+         for (std::size_t k = 0; k < 37 * 8; ++k) sizes.push_back(k % 37 == 36 ? 700 + k * 97 % 2300 : 20 + k % 60);
+         return sizes;
+       }()},
+      {"the longest body line", {32767}},
+      {"the most room, and past it", {TextOutput::kMostRoom - 2, TextOutput::kMostRoom + 1, 3}},
+  };
+  // What comes first: nothing, so the blocks stay aligned with the buffer,
+  // or a line that leaves a block and more behind it and so unaligns them.
+  const std::size_t leads[] = {0, 700, 1200, 5000, TextOutput::kMostRoom + 5};
+
+  for (const Way way : kWays) {
+    for (const auto& pattern : patterns) {
+      for (const std::size_t lead : leads) {
+        const std::string what = std::string(wayNames[static_cast<int>(way)]) + ", lines of " + pattern.name +
+                                 ", after a line of " + std::to_string(lead);
+        ScratchDir dir(/*enter=*/true);
+        TextOutput out;
+        out.open("News.Ans");
+        std::string expected;
+        BlockRule rule;
+        auto writeText = [&](const std::string& text) {
+          out.write(text);
+          expected += text;
+          rule.add(text.size());
+        };
+        if (lead != 0) {
+          writeText(std::string(lead, '-'));
+          writeText("\r\n");
+        }
+        char fill = 'a';
+        std::size_t lines = 0;
+        for (std::size_t at = 0; expected.size() < 3 * TextOutput::kBufferSize + 5000 || at % pattern.sizes.size() != 0;
+             ++at, ++lines) {
+          const std::size_t size = pattern.sizes[at % pattern.sizes.size()];
+          std::string text(size, fill);
+          if (size > 0) text.back() = '|';
+          fill = fill == 'z' ? 'a' : static_cast<char>(fill + 1);
+          switch (way) {
+            case Way::kWriteLine:
+              out.writeLine(text);
+              rule.add(text.size());
+              rule.add(2);
+              break;
+            case Way::kPieces:
+              // A short first piece, the rest, and the line end alone.
+              out.write(text.substr(0, 3));
+              out.write(text.substr(std::min<std::size_t>(3, size)));
+              out.writeLine("");
+              rule.add(std::min<std::size_t>(3, size));
+              rule.add(size - std::min<std::size_t>(3, size));
+              rule.add(2);
+              break;
+            case Way::kRoom:
+              if (size + 2 > TextOutput::kMostRoom) {
+                out.writeLine(text);
+              } else {
+                std::memcpy(out.room(size + 2), text.data(), size);
+                out.commitLine(size);
+              }
+              rule.add(text.size());
+              rule.add(2);
+              break;
+            case Way::kLineRoom: {
+              // Put in the waiting block's room while it fits, the way a run
+              // of plain lines is; otherwise through the room.
+              TextOutput::LineRoom room = out.lineRoom();
+              if (static_cast<std::size_t>(room.end - room.put) >= size + 2) {
+                std::memcpy(room.put, text.data(), size);
+                std::memcpy(room.put + size, "\r\n", 2);
+                room.put += size + 2;
+                out.endLines(room);
+                rule.add(size + 2);
+              } else if (size + 2 > TextOutput::kMostRoom) {
+                out.writeLine(text);
+                rule.add(text.size());
+                rule.add(2);
+              } else {
+                std::memcpy(out.room(size + 2), text.data(), size);
+                out.commitLine(size);
+                rule.add(text.size());
+                rule.add(2);
+              }
+              break;
+            }
+          }
+          expected += text + "\r\n";
+          if (lines % 7 == 0 || size > TextOutput::kBlockSize) {
+            ASSERT_EQ(std::filesystem::file_size(dir.pathOf("NEWS.ANS")), rule.written())
+                << what << ": the file's length after line " << lines;
+          }
+        }
+        out.close();
+        ASSERT_TRUE(sameBytes(dir.read("NEWS.ANS"), expected)) << what;
+      }
+    }
+  }
+}
+
 TEST(TextOutput, CutsAtCloseWhenNothingWasWrittenOut) {
   ScratchDir dir(/*enter=*/true);
   dir.write("NEWS.ANS", "a much longer old file\r\n");
