@@ -200,27 +200,49 @@ const Clock& fuzzClock() {
 }
 
 FuzzInput splitFuzzInput(const std::uint8_t* data, std::size_t size) {
-  if (size < 2) return FuzzInput{std::string_view(reinterpret_cast<const char*>(data), size), std::nullopt};
-  const std::size_t headLength = data[0] | (std::size_t{data[1]} << 8);
-  const char* bytes = reinterpret_cast<const char*>(data) + 2;
+  const char* bytes = reinterpret_cast<const char*>(data);
+  if (size < 2) return FuzzInput{std::string(bytes, size), std::nullopt};
+  std::size_t headLength = data[0] | (std::size_t{data[1]} << 8);
+  bytes += 2;
   size -= 2;
-  if (headLength == 0xFFFF) return FuzzInput{std::string_view(bytes, size), std::nullopt};
+  if (headLength == 0xFFFF) return FuzzInput{std::string(bytes, size), std::nullopt};
+  std::size_t times = 1;
+  if (headLength & 0x8000) {
+    headLength &= 0x7FFF;
+    if (size > 0) {
+      times = std::size_t{data[2]} + 1;
+      ++bytes;
+      --size;
+    }
+  }
   const std::size_t cut = std::min(headLength, size);
-  return FuzzInput{std::string_view(bytes + cut, size - cut), std::string_view(bytes, cut)};
+  const std::string_view news(bytes + cut, size - cut);
+  if (!news.empty()) times = std::min(times, std::max<std::size_t>(1, kMostNews / news.size()));
+  FuzzInput input{std::string(), std::string_view(bytes, cut)};
+  input.news.reserve(news.size() * times);
+  for (std::size_t k = 0; k < times; ++k) input.news += news;
+  return input;
+}
+
+ExpectedRun expectedRunOf(const FuzzInput& input) {
+  Expected expected = expectedRun(input);
+  ExpectedRun run;
+  run.status = expected.error == 0 ? 0 : 255;
+  run.ans = std::move(expected.ans);
+  run.out = expected.error == 0 ? kStart + kDone
+                                : kStart + "\r\n" + messageOf(expected.error) + " in module QUORLIN  at address " +
+                                      kBase + ":" + expected.callSite + "\r\n";
+  return run;
 }
 
 void checkFuzzRun(const FuzzInput& input, const FuzzRun& run) {
-  const Expected expected = expectedRun(input);
+  const ExpectedRun expected = expectedRunOf(input);
   const std::string status = std::to_string(run.status);
-  const std::string wanted = expected.error == 0 ? "0" : "255";
+  const std::string wanted = std::to_string(expected.status);
   if (status != wanted) broken("the exit status", status, wanted);
   // Byte for byte: so nothing follows a failure either.
   if (run.ans != expected.ans) broken("News.Ans", run.ans, expected.ans);
-  const std::string out = expected.error == 0
-                              ? kStart + kDone
-                              : kStart + "\r\n" + messageOf(expected.error) + " in module QUORLIN  at address " +
-                                    kBase + ":" + expected.callSite + "\r\n";
-  if (run.out != out) broken("standard output", run.out, out);
+  if (run.out != expected.out) broken("standard output", run.out, expected.out);
   if (!run.filesClosed) broken("every file closed at the end", "open", "closed");
   if (!run.nothingElseMade) broken("no file made but News.Ans", "made", "none");
   if (input.news.find('\x1b') == std::string_view::npos &&

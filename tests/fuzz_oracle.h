@@ -7,7 +7,11 @@
 // A fuzz input is cut in two: two bytes (little-endian) give the length of
 // Head.Ans, which follows; the rest is News.TXT. A length of 0xFFFF means
 // there is no Head.Ans, and so does an input under two bytes, which is all
-// News.TXT: every input is compiled.
+// News.TXT: every input is compiled. A length with its top bit set (other
+// than 0xFFFF) is one of 15 bits followed by a byte r: News.TXT is then the
+// rest repeated r + 1 times (as often as fits in kMostNews), so that a
+// short input makes output enough to pass the ends of the channels'
+// buffers.
 #pragma once
 
 #include <cstddef>
@@ -26,9 +30,12 @@ inline constexpr CalendarDate kFuzzDate{2026, 12, 22};
 const Clock& fuzzClock();
 
 struct FuzzInput {
-  std::string_view news;
+  std::string news;                      // repeated as the input says
   std::optional<std::string_view> head;  // none: no Head.Ans
 };
+
+// The longest News.TXT a repeated input makes.
+inline constexpr std::size_t kMostNews = 1 << 20;
 
 // The two files of a fuzz input.
 FuzzInput splitFuzzInput(const std::uint8_t* data, std::size_t size);
@@ -40,6 +47,15 @@ struct FuzzRun {
   bool filesClosed = true;      // no file of the run is still open
   bool nothingElseMade = true;  // no file but News.Ans was created
 };
+
+// What the rules give for a compile of `input`, worked out without the
+// code under test, at the frozen clock of fuzzClock().
+struct ExpectedRun {
+  int status = 0;
+  std::string ans;  // News.Ans afterwards
+  std::string out;  // all of standard output
+};
+ExpectedRun expectedRunOf(const FuzzInput& input);
 
 // Checks `run` against what the rules give for `input`; on any difference
 // prints what was broken, with the bytes around it, and aborts.
