@@ -35,7 +35,7 @@ struct FuzzInput {
 };
 
 // The longest News.TXT a repeated input makes.
-inline constexpr std::size_t kMostNews = 1 << 20;
+inline constexpr std::size_t kMostNews = 32 * 1024;
 
 // The two files of a fuzz input.
 FuzzInput splitFuzzInput(const std::uint8_t* data, std::size_t size);

@@ -17,6 +17,7 @@
 #include <string>
 #include <string_view>
 
+#include "textio/buffer_sizes.h"
 #include "textio/host_file.h"
 #include "textio/line_bytes.h"
 #include "textio/utf8_census.h"
@@ -229,8 +230,10 @@ class TextInput {
 
   // Room for the longest line, the NUL bytes dropped from it up to a block,
   // the block after it, and the bytes skipped to keep blocks aligned.
-  static constexpr std::size_t kBufferSize = 64 * 1024;
-  static_assert(kBufferSize >= kMaxLine + 3 * kBlockSize + kFlagWordBytes);
+  static constexpr std::size_t kLeastBuffer = kMaxLine + 3 * kBlockSize + kFlagWordBytes;
+  static constexpr std::size_t kBufferSize =
+      kSmallBuffers ? (kLeastBuffer + kFlagWordBytes - 1) / kFlagWordBytes * kFlagWordBytes : 64 * 1024;
+  static_assert(kBufferSize >= kLeastBuffer);
   static_assert(kBufferSize % kFlagWordBytes == 0);
 
   HostFile file_;

@@ -20,6 +20,7 @@
 #include <string>
 #include <string_view>
 
+#include "textio/buffer_sizes.h"
 #include "textio/error_messages.h"
 #include "textio/host_file.h"
 
@@ -30,9 +31,12 @@ class TextInput;
 class TextOutput {
  public:
   static constexpr std::size_t kBlockSize = 512;
+  // The most room one call may ask for (see `room`).
+  static constexpr std::size_t kMostRoom = 40 * 1024;
   // The bytes the buffer holds: the waiting block, the room for a line
   // built in place, and the blocks written out as the waiting one moves on.
-  static constexpr std::size_t kBufferSize = 96 * 1024;
+  static constexpr std::size_t kBufferSize = kSmallBuffers ? kMostRoom + 2 * kBlockSize : 96 * 1024;
+  static_assert(kBufferSize >= kMostRoom + kBlockSize, "room asked for fits once the waiting bytes are at the front");
 
   TextOutput() = default;
   TextOutput(const TextOutput&) = delete;
@@ -63,8 +67,6 @@ class TextOutput {
   // most kMostRoom): a line can be built where it will be written. Valid
   // until the next call on the channel; nothing counts as written before
   // `commit` or `commitLine`.
-  static constexpr std::size_t kMostRoom = 40 * 1024;
-  static_assert(kBufferSize >= kMostRoom + kBlockSize, "room asked for fits once the waiting bytes are at the front");
   char* room(std::size_t size) {
     if (size > static_cast<std::size_t>(buffer_.data() + kBufferSize - put_)) moveToFront();
     return put_;
