@@ -41,7 +41,9 @@ std::string channelCause(const FailureFacts& facts) {
                       "banner of every article";
       }
       if (facts.number == kIllegalFunctionCall) {
-        return "line of " + withThousands(detail.lineLength) + " bytes (the limit is " +
+        // A count that stopped short of the line's end tells what it knows.
+        const char* const words = detail.lineLengthExact ? "line of " : "line of more than ";
+        return words + withThousands(detail.lineLength) + " bytes (the limit is " +
                withThousands(TextInput::kMaxLine) + ")";
       }
       return "cannot read " + file + ": " + hostWords(detail, facts.number);

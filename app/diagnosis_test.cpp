@@ -32,6 +32,8 @@ TEST(Diagnosis, NamesTheFileTheLineAndTheCause) {
        "quorlin: News.TXT line 12: line of 40,000 bytes (the limit is 32,766)\n"},
       {kIllegalFunctionCall, {"Head.Ans", Step::kRead, "", 1234567}, RunStep::kScanLine, 2, "SUBJECT[a]",
        "quorlin: Head.Ans line 1: line of 1,234,567 bytes (the limit is 32,766)\n"},
+      {kIllegalFunctionCall, {"News.TXT", Step::kRead, "", 33280, false}, RunStep::kReadNews, 3, "",
+       "quorlin: News.TXT line 3: line of more than 33,280 bytes (the limit is 32,766)\n"},
       {kDeviceIoError, {"News.TXT", Step::kRead, "Input/output error"}, RunStep::kReadNews, 1234, "",
        "quorlin: News.TXT line 1,234: cannot read News.TXT: Input/output error\n"},
       {kDiskFull, {"News.Ans", Step::kWrite, "File too large"}, RunStep::kScanLine, 9, "x",

@@ -8,12 +8,6 @@
 
 namespace quorlin {
 
-std::string articleNumberText(std::uint64_t count) {
-  std::string text(1, ' ');
-  text += std::to_string(count);
-  return text;
-}
-
 ArticleHeader::ArticleHeader(CompileState& state, const Palette& palette, TextOutput& output,
                              ArticleFooter& footer)
     : state_(state), output_(output), footer_(footer) {
@@ -72,7 +66,8 @@ void ArticleHeader::open(std::string_view line) {
   std::memcpy(at, subjectAfter_.data(), subjectAfter_.size());
   output_.commitLine(subjectLength);
 
-  // The count in decimal, with its one leading space.
+  // The count in decimal, with its one leading space (1 gives " 1"),
+  // gathered from its last digit up.
   char digits[24];
   char* lead = digits + sizeof digits;
   std::uint64_t count = state_.articleCount;

@@ -13,10 +13,6 @@
 
 namespace quorlin {
 
-// The article count as written on the article line: one space, then the
-// count in decimal (1 gives " 1").
-std::string articleNumberText(std::uint64_t count);
-
 class ArticleHeader {
  public:
   ArticleHeader(CompileState& state, const Palette& palette, TextOutput& output,

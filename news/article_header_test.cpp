@@ -167,11 +167,33 @@ TEST(ArticleHeader, AnUnterminatedSubjectOverflowsWithNothingWritten) {
   EXPECT_TRUE(sameBytes(compile.result(), before)) << "not even the footer";
 }
 
-TEST(ArticleNumberText, IsTheCountWithOneLeadingSpace) {
-  EXPECT_EQ(articleNumberText(1), " 1");
-  EXPECT_EQ(articleNumberText(12), " 12");
-  EXPECT_EQ(articleNumberText(9'999'999), " 9999999");
-  EXPECT_EQ(articleNumberText(10'000'000), " 10000000");
+// The article line as the header writes it, for two articles in a row
+// where the number gains a digit: the count in decimal with one leading
+// space, and nothing left of the number before it.
+TEST(ArticleHeader, WritesTheArticleNumberWithOneLeadingSpace) {
+  const struct {
+    std::uint64_t first;  // the count of the first of the two articles
+    const char* numbers[2];
+  } cases[] = {
+      {1, {" 1", " 2"}},
+      {9, {" 9", " 10"}},
+      {12, {" 12", " 13"}},
+      {99, {" 99", " 100"}},
+      {9'999'999, {" 9999999", " 10000000"}},
+  };
+  for (const auto& c : cases) {
+    NewsCompile compile;
+    compile.dir.write("Head.Ans", "B\r\n");
+    compile.state.articleCount = c.first - 1;
+    compile.scan({"SUBJECT[a]", "SUBJECT[b]"});
+    std::string expected = c.first == 1 ? "" : "\r\n\r\n" + fixedFooter();
+    expected += "\fB\r\n" + subjectLine("a") + "\x1b[1;36mArticle:\x1b[0;36m[\x1b[1;35m" + c.numbers[0] +
+                "\x1b[0;36m ]\r\n";
+    expected += "\r\n\r\n" + fixedFooter();
+    expected += "\fB\r\n" + subjectLine("b") + "\x1b[1;36mArticle:\x1b[0;36m[\x1b[1;35m" + c.numbers[1] +
+                "\x1b[0;36m ]\r\n";
+    EXPECT_TRUE(sameBytes(compile.result(), expected)) << "articles " << c.first << " and " << c.first + 1;
+  }
 }
 
 }  // namespace

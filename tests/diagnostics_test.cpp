@@ -1,11 +1,15 @@
 // End to end: after a fatal report, the cause in words on standard error,
 // and nothing there after a clean run; standard output stays the report.
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <csignal>
 #include <optional>
 #include <string>
 
@@ -47,6 +51,13 @@ TEST_F(Diagnostics, EachFailureNamesItsFileLineAndCause) {
       {"line over the limit", linesOf(11) + std::string(40000, 'x') + "\r\nend\r\n", "H\r\n", false,
        report("Illegal function call", "0071"),
        "quorlin: News.TXT line 12: line of 40,000 bytes (the limit is 32,766)\n"},
+      // A regular file is counted on as far as 1 MiB of line.
+      {"line over the limit, 1 MiB long", std::string(1 << 20, 'x') + "\r\nend\r\n", "H\r\n", false,
+       report("Illegal function call", "0071"),
+       "quorlin: News.TXT line 1: line of 1,048,576 bytes (the limit is 32,766)\n"},
+      {"line over the limit, past 1 MiB", std::string((1 << 20) + 1, 'x') + "\r\nend\r\n", "H\r\n", false,
+       report("Illegal function call", "0071"),
+       "quorlin: News.TXT line 1: line of more than 1,048,576 bytes (the limit is 32,766)\n"},
       {"line over the limit with LF only", "a\nb\nc\n" + std::string(33000, 'y'), "H\r\n", false,
        report("Illegal function call", "0071"),
        "quorlin: News.TXT line 1: line of 33,006 bytes (the limit is 32,766)\n"
@@ -72,6 +83,46 @@ TEST_F(Diagnostics, EachFailureNamesItsFileLineAndCause) {
     EXPECT_TRUE(sameBytes(result.output, kStartBytes + c.report)) << c.name;
     EXPECT_TRUE(sameBytes(result.errors, c.errors)) << c.name;
   }
+}
+
+// News.TXT a FIFO fed "x" for ever, never a line end: once the line passes
+// the limit the report comes at once, and the diagnostic tells as much of
+// its length as the reader held, without reading on. The feeder ends when
+// the run closes the FIFO (SIGPIPE), or is killed here.
+TEST_F(Diagnostics, ALineThatNeverEndsInAStreamIsReportedAtOnce) {
+  SKIP_FOR_WINDOWS_PROGRAM("a FIFO of the host's file system");
+  const std::string fifo = dir.pathOf("News.TXT");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+  char xs[4096];
+  std::fill(std::begin(xs), std::end(xs), 'x');
+  const pid_t feeder = fork();
+  ASSERT_GE(feeder, 0);
+  if (feeder == 0) {
+    signal(SIGPIPE, SIG_DFL);
+    const int out = open(fifo.c_str(), O_WRONLY);
+    while (out >= 0 && write(out, xs, sizeof xs) > 0) {
+    }
+    _exit(0);
+  }
+  RunOptions options;
+  options.timeLimitSeconds = 20;
+  const RunResult result = run(options);
+  kill(feeder, SIGKILL);
+  waitpid(feeder, nullptr, 0);
+  ASSERT_EQ(result.termSignal, 0) << "still reading after 20 seconds";
+  EXPECT_EQ(result.exitStatus, 255);
+  EXPECT_TRUE(sameBytes(result.output, kStartBytes + report("Illegal function call", "0071")));
+  const std::string before = "quorlin: News.TXT line 1: line of more than ";
+  const std::string after = " bytes (the limit is 32,766)\n";
+  ASSERT_TRUE(result.errors.starts_with(before) && result.errors.ends_with(after) &&
+              result.errors.size() > before.size() + after.size())
+      << escaped(result.errors);
+  std::string figure = result.errors.substr(before.size(), result.errors.size() - before.size() - after.size());
+  figure.erase(std::remove(figure.begin(), figure.end(), ','), figure.end());
+  ASSERT_EQ(figure.find_first_not_of("0123456789"), std::string::npos) << escaped(result.errors);
+  const unsigned long counted = std::stoul(figure);
+  EXPECT_GE(counted, 32766u);
+  EXPECT_LT(counted, 65536u) << "no more than the reader's buffer holds";
 }
 
 TEST_F(Diagnostics, AReadOnlyNewsAnsIsNamedWithTheHostsWords) {

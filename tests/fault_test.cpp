@@ -357,19 +357,34 @@ TEST_F(Fault, NewsAnsAsALinkToAFileWritesThatFile) {
 }
 
 // A line of 32,766 bytes ending in `tail`, whose date tags keep the body
-// line short enough.
-std::string maximalLineEndingIn(const std::string& tail) {
+// line short enough. `body` is the body line of all before the tail.
+std::string maximalLineEndingIn(const std::string& tail, std::string* body = nullptr) {
   std::string line;
-  while (line.size() + 7 + tail.size() <= 32766) line += "DATE[]x";
+  std::size_t units = 0;
+  while (line.size() + 7 + tail.size() <= 32766) {
+    line += "DATE[]x";
+    ++units;
+  }
+  const std::size_t dashes = 32766 - tail.size() - line.size();
   line.resize(32766 - tail.size(), '-');
+  if (body != nullptr) *body = kIndent + std::string(units, 'x') + std::string(dashes, '-');
   return line + tail;
 }
 
 TEST_F(Fault, TextLimitsEndTheRunWithTheirErrors) {
+  // A colour tag is tried at position i by the 7 characters from i and the
+  // one at i + 9, its "]". From position 32,759 on, i + 9 passes 32,767,
+  // the last position a text can have: Overflow. At 32,758 its "]" would
+  // be position 32,767, past the end of any line that can be read: no tag,
+  // the word is plain text. At 32,757 the tag ends a maximal line.
+  std::string before32758;
+  const std::string at32758 = maximalLineEndingIn("COLOUR[12", &before32758);
+  const std::string bright = "\x1b[1;31m";  // code 12
   const struct {
     const char* name;
     std::string line;
-    std::string message;  // empty: the run ends normally
+    std::string message;    // empty: the run ends normally
+    std::string body = {};  // the line's body line, when it has one and it is checked
   } cases[] = {
       {"subject line of 32,767 bytes", "SUBJECT[" + std::string(32738, 's') + "]", ""},
       {"subject line past the limit", "SUBJECT[" + std::string(32739, 's') + "]", "Illegal function call"},
@@ -378,6 +393,21 @@ TEST_F(Fault, TextLimitsEndTheRunWithTheirErrors) {
       // Its "]" would lie past position 32,767, the last a text can have.
       {"colour tag cut by the end of a maximal line", maximalLineEndingIn("COLOUR["), "Overflow"},
       {"colour tag ending a maximal line", maximalLineEndingIn("COLOUR[12]"), ""},
+      {"colour tag at 32,759", maximalLineEndingIn("COLOUR[1"), "Overflow"},
+      {"colour tag at 32,758 is plain text", at32758, "", before32758 + "COLOUR[12"},
+      // A line with a tag, each of whose body lines is 32,767 or 32,768
+      // bytes long: the text after the escape, or the escape, is the last
+      // byte that fits or the first that does not.
+      {"tagged body line of 32,767 bytes", "COLOUR[12]" + std::string(32740, 'b'), "",
+       kIndent + bright + std::string(32740, 'b')},
+      {"tagged body line of 32,768 bytes", "COLOUR[12]" + std::string(32741, 'b'), "Illegal function call"},
+      {"body line of 32,767 bytes ending in an escape", std::string(32740, 'b') + "COLOUR[12]", "",
+       kIndent + std::string(32740, 'b') + bright},
+      {"body line of 32,768 bytes ending in an escape", std::string(32741, 'b') + "COLOUR[12]",
+       "Illegal function call"},
+      // The escape passes the limit before the scan reaches the date tag.
+      {"body line past 32,767 bytes at an escape, an unclosed date tag after it",
+       std::string(32741, 'b') + "COLOUR[12]DATE[x", "Illegal function call"},
   };
   for (const auto& c : cases) {
     ScratchDir fresh;
@@ -390,6 +420,10 @@ TEST_F(Fault, TextLimitsEndTheRunWithTheirErrors) {
     if (c.message.empty()) {
       EXPECT_EQ(result.exitStatus, 0) << c.name;
       EXPECT_TRUE(fresh.read("NEWS.ANS").ends_with(frozenFooter())) << c.name;
+      if (!c.body.empty()) {
+        EXPECT_TRUE(sameBytes(fresh.read("NEWS.ANS"), kIndent + "before\r\n" + c.body + "\r\n" + frozenFooter()))
+            << c.name;
+      }
     } else {
       EXPECT_EQ(result.exitStatus, 255) << c.name;
       EXPECT_TRUE(sameBytes(result.output, kStartBytes + report(c.message, "0087"))) << c.name;

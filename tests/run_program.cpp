@@ -164,6 +164,10 @@ RunResult runQuorlin(const RunOptions& options) {
     if (options.unprivileged && geteuid() == 0) {
       if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(121);
     }
+    if (options.timeLimitSeconds) {
+      signal(SIGALRM, SIG_DFL);
+      alarm(*options.timeLimitSeconds);
+    }
     execve(argv[0], argv.data(), envp.data());
     _exit(122);
   }

@@ -21,6 +21,9 @@ struct RunOptions {
   bool directoryDeleted = false;            // the empty directory is removed once entered
   std::vector<int> closedDescriptors;       // of 0, 1 and 2: closed when the run starts
   std::vector<std::string> arguments;       // after the program name
+  // Ended by SIGALRM (termSignal) when it runs longer: a run that would
+  // hang fails instead. The alarm is set in the child and outlives exec.
+  std::optional<unsigned> timeLimitSeconds;
   // The peak memory taken by /usr/bin/time, which starts the tool as a
   // small process of its own: a child forked from the test counts the
   // test's own resident pages in its peak, and under a sanitizer those

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 
@@ -28,6 +29,18 @@ using Warnings = EndToEnd;
 
 TEST_F(Warnings, EachTrapIsNamedAndNothingElseChanges) {
   const std::string art = "\xB0\xB1\xB2\xDB COLOUR[12]\xC9\xCD\xCD\xBB \xC4\xC4\xC4 \x82t\x82";
+  // One block of 512 bytes whose only bytes above 127, three UTF-8 letters,
+  // lie in bytes 32 to 63 of its first 64: the half of a word that the
+  // reader's widest flagging takes in its second step.
+  const std::string letters = std::string(40, 'a') + "\xC3\xA9\xC3\xA9\xC3\xA9";
+  std::string upperHalf = letters + "\r\n";
+  std::string upperHalfAns = kIndent + letters + "\r\n";
+  while (upperHalf.size() < 512) {
+    const std::string line(std::min<std::size_t>(50, 512 - upperHalf.size() - 2), 'b');
+    upperHalf += line + "\r\n";
+    upperHalfAns += kIndent + line + "\r\n";
+  }
+  ASSERT_EQ(upperHalf.size(), 512u);
   const struct {
     const char* name;
     std::string news;
@@ -59,6 +72,9 @@ TEST_F(Warnings, EachTrapIsNamedAndNothingElseChanges) {
        kIndent + "\xB0\xB1\xB2\xDB \x1b[1;31m\xC9\xCD\xCD\xBB \xC4\xC4\xC4 \x82t\x82\r\n" + kIndent +
            "\xB0\xB1\xB2\xDB \x1b[1;31m\xC9\xCD\xCD\xBB \xC4\xC4\xC4 \x82t\x82\r\n",
        ""},
+      {"UTF-8 only in the upper half of a word of a whole block", upperHalf, std::nullopt, upperHalfAns,
+       "quorlin: warning: News.TXT is UTF-8, not code page 437 (3 characters of two bytes or more): callers "
+       "see each as two or three stray characters. Convert it with iconv -f UTF-8 -t CP437//TRANSLIT\n"},
       {"UTF-8 banner", "SUBJECT[a]\r\n", "\xE2\x95\x90\xE2\x95\x90\xE2\x95\x90 NEWS\r\n",
        article("\xE2\x95\x90\xE2\x95\x90\xE2\x95\x90 NEWS", "a"),
        "quorlin: warning: Head.Ans is UTF-8, not code page 437 (3 characters of two bytes or more): callers "

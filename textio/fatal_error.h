@@ -25,7 +25,8 @@ struct FailureDetail {
   std::string file;            // the channel's file name as its caller gave it; empty: no file
   Step step = Step::kNone;     // what the channel was doing
   std::string hostText;        // the host's own words, when the host refused
-  std::size_t lineLength = 0;  // a line over the limit: its whole length, as far as it could be read
+  std::size_t lineLength = 0;  // a line over the limit: its length, as far as it was counted
+  bool lineLengthExact = true; // false: the count stopped short of the line's end; it is longer still
 };
 
 class FatalError : public std::exception {

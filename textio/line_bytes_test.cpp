@@ -137,5 +137,29 @@ TEST(FlagBytes, EveryWayFlagsExactlyTheControlBytesAndTheMark) {
   EXPECT_EQ(flags, ~std::uint64_t{0});
 }
 
+// A single byte above 127 at each offset of a word, and of each word of a
+// block, among bytes that are all below it and flag nothing: each way tells
+// of it, whichever part of its word (a half of 32 bytes, a quarter of 16)
+// holds it, and flags nothing for it.
+TEST(FlagBytes, EveryWayTellsOfASingleHighByteWhereverItLies) {
+  NamedFlagging ways[4];
+  const std::size_t count = flaggingsBuiltIn(ways);
+  const unsigned char highs[] = {0x80, 0xA9, 0xC3, 0xFF};
+  constexpr std::size_t kBlockWords = 512 / kFlagWordBytes;  // a reader's block
+  for (const std::size_t words : {std::size_t{1}, kBlockWords}) {
+    for (std::size_t at = 0; at < words * kFlagWordBytes; ++at) {
+      std::vector<unsigned char> bytes(words * kFlagWordBytes, 'a');
+      bytes[at] = highs[at % sizeof highs];
+      for (std::size_t w = 0; w < count; ++w) {
+        std::vector<std::uint64_t> flags(words, 0x5555);
+        EXPECT_TRUE(ways[w].flag(bytes.data(), words, '[', flags.data()))
+            << ways[w].name << ", " << words << " words, high byte at " << at;
+        EXPECT_EQ(flags, std::vector<std::uint64_t>(words, 0))
+            << ways[w].name << ", " << words << " words, high byte at " << at;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace quorlin

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include "textio/error_messages.h"
 #include "textio/fatal_error.h"
@@ -155,7 +156,9 @@ void TextInput::needText() {
 
 void TextInput::failLong(std::size_t next, std::size_t stored, bool afterStoredLf) {
   next_ = next;
-  fail(kIllegalFunctionCall, lengthOfLongLine(stored, afterStoredLf));
+  FailureDetail detail{name_, FailureDetail::Step::kRead, std::string()};
+  detail.lineLength = lengthOfLongLine(stored, afterStoredLf, detail.lineLengthExact);
+  raise(kIllegalFunctionCall, std::move(detail));
 }
 
 std::string_view TextInput::readRest(std::size_t start, std::size_t at, ByteMarks* marks) {
@@ -239,27 +242,48 @@ std::string_view TextInput::readRest(std::size_t start, std::size_t at, ByteMark
   return {reinterpret_cast<const char*>(bytes + line.start), line.kept - line.start};
 }
 
-void TextInput::fail(ErrorNumber number, std::size_t lineLength) {
-  raise(number, FailureDetail{name_, FailureDetail::Step::kRead, std::string(), lineLength});
+void TextInput::fail(ErrorNumber number) {
+  raise(number, FailureDetail{name_, FailureDetail::Step::kRead, std::string()});
 }
 
-std::size_t TextInput::lengthOfLongLine(std::size_t stored, bool afterStoredLf) {
-  // Only on the way to the report: the rest of the line is read and counted
-  // by the same rules, so the diagnostic can tell its whole length. A read
-  // that fails now ends the count, and the failure already met is the one
-  // reported.
+std::size_t TextInput::lengthOfLongLine(std::size_t stored, bool afterStoredLf, bool& exact) {
+  // Only on the way to the report: the rest of the line is counted by the
+  // same rules, so the diagnostic can tell its length. The count is bounded
+  // so that the report comes at once, whatever sends the bytes: the bytes
+  // already in the buffer are counted, and from a regular file the blocks
+  // after them up to kLongestCounted bytes of line. A pipe or a device is
+  // not read again: it may send bytes for ever and never a line end.
+  //
+  // Where the count stops short of the end, the line is longer than the
+  // length returned: either a byte of the line past those counted has been
+  // seen, or the last one counted is left out. A read that fails now ends
+  // the count that way, and the failure already met is the one reported.
+  FileKind kind = FileKind::kOther;
+  const bool readOn = kindOf(file_, kind) == kNoError && kind == FileKind::kRegular;
+  exact = false;
   try {
-    for (int b; (b = peek()) >= 0;) {
+    for (;;) {
+      if (next_ == count_ && !ended_ && !readOn) return stored - 1;
+      const int b = peek();
+      if (b < 0) break;
+      if (b == kCr && !afterStoredLf) {
+        sawCr_ = true;
+        ++next_;
+        break;
+      }
+      if (b != kNul) {
+        if (stored == kLongestCounted) return stored;  // b lies past the bytes counted
+        ++stored;
+        afterStoredLf = b == kLf;
+        sawLf_ = sawLf_ || afterStoredLf;
+        sawCr_ = sawCr_ || b == kCr;
+      }
       ++next_;
-      if (b == kNul) continue;
-      sawCr_ = sawCr_ || b == kCr;
-      if (b == kCr && !afterStoredLf) break;
-      ++stored;
-      afterStoredLf = b == kLf;
-      sawLf_ = sawLf_ || afterStoredLf;
     }
   } catch (const FatalError&) {
+    return stored - 1;
   }
+  exact = true;
   return stored;
 }
 

@@ -221,12 +221,17 @@ class TextInput {
   std::string_view readRest(std::size_t start, std::size_t at, ByteMarks* marks);
   // Raises "Input past end of file" unless a byte of text is left.
   void needText();
-  [[noreturn]] void fail(ErrorNumber number, std::size_t lineLength = 0);
-  // Raises "Illegal function call" for a line too long, its whole length
-  // measured for the diagnostic: `stored` bytes of it kept so far, the rest
-  // from index `next` on.
+  [[noreturn]] void fail(ErrorNumber number);
+  // Raises "Illegal function call" for a line too long, its length counted
+  // for the diagnostic: `stored` bytes of it kept so far, the rest from
+  // index `next` on.
   [[noreturn]] void failLong(std::size_t next, std::size_t stored, bool afterStoredLf);
-  std::size_t lengthOfLongLine(std::size_t stored, bool afterStoredLf);
+  // The length of that line, as far as it is counted; `exact` false when
+  // the count stopped short of its end, the line being longer than that.
+  std::size_t lengthOfLongLine(std::size_t stored, bool afterStoredLf, bool& exact);
+  // The most of a line too long that is counted, read on from a regular
+  // file: the report waits for no more.
+  static constexpr std::size_t kLongestCounted = std::size_t{1} << 20;
 
   // Room for the longest line, the NUL bytes dropped from it up to a block,
   // the block after it, and the bytes skipped to keep blocks aligned.

@@ -24,7 +24,15 @@ std::vector<std::string> linesOf(const std::string& bytes) {
   TextInput input;
   input.open("News.TXT");
   std::vector<std::string> lines;
-  while (!input.atEnd()) lines.push_back(input.readLine());
+  while (!input.atEnd()) {
+    // Every line takes a byte at least: a reader that goes round without
+    // taking any fails here instead of filling memory.
+    if (lines.size() == bytes.size()) {
+      ADD_FAILURE() << "more lines than bytes";
+      break;
+    }
+    lines.push_back(input.readLine());
+  }
   EXPECT_TRUE(input.atEnd()) << "the end flag stays set";
   EXPECT_EQ(errorRaisedBy([&] { input.readLine(); }), kInputPastEnd);
   return lines;
@@ -190,13 +198,22 @@ std::vector<std::string> plainAndOther(const std::string& bytes, std::size_t lon
   input.open("News.TXT");
   ByteMarks marks;
   std::vector<std::string> lines;
+  bool textSeen = false;  // atEnd has found a byte of text
   do {
+    const std::size_t before = lines.size();
     input.readLines(
         longest, [&](std::string_view line) { lines.push_back("+" + std::string(line)); },
         [&] {
           EXPECT_FALSE(input.atEnd());
           lines.emplace_back(input.readLineAfterCheck(&marks));
         });
+    // With a byte of text at hand, readLines reads a line at least; a
+    // round that reads none would be repeated for ever.
+    if (textSeen && lines.size() == before) {
+      ADD_FAILURE() << "text is left and readLines read no line";
+      break;
+    }
+    textSeen = true;
   } while (!input.atEnd());
   return lines;
 }
@@ -211,6 +228,24 @@ TEST(TextInput, PlainLinesGoAsARunUntilALineNeedsMore) {
   const std::string a508(508, 'a');
   EXPECT_EQ(plainAndOther("z\r\n" + a508 + "\r\nb\r\n", 600), (Lines{"+z", a508, "+b"}));
   EXPECT_EQ(plainAndOther("z\r\n" + a508 + "\r\n\r\n", 600), (Lines{"+z", a508, "+"}));
+  // A first block that ends with a CR LF, then a short block with no line
+  // end: it is read to the front of the buffer, over the line ends of the
+  // block before, which are no bytes of it. Lines of each length up to 4
+  // put those line ends at each place just past the short block.
+  for (std::size_t length = 1; length <= 4; ++length) {
+    std::string block;
+    Lines lines;
+    while (block.size() + length + 2 < 510) {
+      block += std::string(length, 'a') + "\r\n";
+      lines.push_back("+" + std::string(length, 'a'));
+    }
+    const std::string last(510 - block.size(), 'b');
+    block += last + "\r\n";
+    ASSERT_EQ(block.size(), TextInput::kBlockSize);
+    lines.push_back("+" + last);
+    lines.push_back("xyz");
+    EXPECT_EQ(plainAndOther(block + "xyz", 600), lines) << "lines of " << length;
+  }
 }
 
 TEST(TextInput, DeliversLinesUpToTheLimitAndRefusesLonger) {
