@@ -68,6 +68,9 @@ ErrorNumber openOn(File* f, HostFile& file) {
 
 Open& openOf(HostFile file) { return opens[static_cast<std::size_t>(file.handle)]; }
 
+// One directory of one device: a file is its place in the set.
+FileIdentity identityOf(std::size_t file) { return {0, file}; }
+
 }  // namespace
 
 ErrorNumber openForReading(std::string_view name, HostFile& file) {
@@ -118,15 +121,13 @@ ErrorNumber closeFile(HostFile& file) {
 
 ErrorNumber kindOf(HostFile file, FileKind& kind, FileIdentity* identity) {
   kind = FileKind::kRegular;
-  if (identity != nullptr) *identity = {0, openOf(file).file};
+  if (identity != nullptr) *identity = identityOf(openOf(file).file);
   return kNoError;
 }
 
-bool sameFile(HostFile a, HostFile b) { return openOf(a).file == openOf(b).file; }
-
-bool namesFile(std::string_view name, HostFile file) {
+bool namesFile(std::string_view name, const FileIdentity& identity) {
   const File* f = lookUp(name);
-  return f != nullptr && static_cast<std::size_t>(f - files.data()) == openOf(file).file;
+  return f != nullptr && identityOf(static_cast<std::size_t>(f - files.data())) == identity;
 }
 
 std::string lastHostErrorText() { return lastError; }

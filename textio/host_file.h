@@ -55,25 +55,26 @@ ErrorNumber closeFile(HostFile& file);
 // What an open file is: a regular file holds contents that can be cut; a
 // directory holds no text; anything else (a device, a pipe) is a stream
 // that is read or written as it is.
-// With `identity`, also which file of the host it is: two open files with
-// equal identities are one and the same, whatever names or links led to
-// each, and an open file keeps its identity.
 enum class FileKind { kRegular, kDirectory, kOther };
+
+// Which file of the host a file is: a node on a device (POSIX), a file index
+// on a volume (Windows). Two files are one and the same exactly when both
+// parts are equal, whatever names or links led to each; the same node
+// number on another device is another file. An open file keeps its
+// identity. Every comparison of files goes through this one ==.
 struct FileIdentity {
   std::uint64_t device = 0;
   std::uint64_t node = 0;
   bool operator==(const FileIdentity&) const = default;
 };
+
+// The kind of the open file `file`, and with `identity`, which file it is.
 ErrorNumber kindOf(HostFile file, FileKind& kind, FileIdentity* identity = nullptr);
 
-// True when `a` and `b` are one and the same file of the host, whatever
-// names or links led to each. False when either cannot be examined.
-bool sameFile(HostFile a, HostFile b);
-
 // True when the entry `name` of the current directory, found whatever its
-// letter case and followed through links, is the open file `file`. False
+// letter case and followed through links, is the file `identity`. False
 // when there is no such entry. The entry is examined, not opened.
-bool namesFile(std::string_view name, HostFile file);
+bool namesFile(std::string_view name, const FileIdentity& identity);
 
 // The host's own words for the last call above that failed on this thread
 // ("No such file or directory"); empty before any failure. Read on the

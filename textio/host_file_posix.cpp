@@ -34,6 +34,11 @@ ErrorNumber failure(int err, FileOperation op) {
 HostFile hostFile(int fd) { return HostFile{fd}; }
 int descriptor(HostFile file) { return static_cast<int>(file.handle); }
 
+// The one place a file's identity is taken from what the host tells of it.
+FileIdentity identityOf(const struct stat& info) {
+  return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+}
+
 }  // namespace
 
 ErrorNumber openForReading(std::string_view name, HostFile& file) {
@@ -132,35 +137,18 @@ ErrorNumber closeFile(HostFile& file) {
 ErrorNumber kindOf(HostFile file, FileKind& kind, FileIdentity* identity) {
   struct stat info {};
   if (::fstat(descriptor(file), &info) < 0) return failure(errno, FileOperation::kRead);
-  if (identity != nullptr) {
-    *identity = {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
-  }
+  if (identity != nullptr) *identity = identityOf(info);
   kind = S_ISREG(info.st_mode)   ? FileKind::kRegular
          : S_ISDIR(info.st_mode) ? FileKind::kDirectory
                                  : FileKind::kOther;
   return kNoError;
 }
 
-namespace {
-
-bool sameIdentity(const struct stat& a, const struct stat& b) {
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-}  // namespace
-
-bool sameFile(HostFile a, HostFile b) {
-  struct stat first {}, second {};
-  return ::fstat(descriptor(a), &first) == 0 && ::fstat(descriptor(b), &second) == 0 &&
-         sameIdentity(first, second);
-}
-
-bool namesFile(std::string_view name, HostFile file) {
-  struct stat entry {}, open {};
-  if (::fstat(descriptor(file), &open) < 0) return false;
-  if (::stat(std::string(name).c_str(), &entry) == 0) return sameIdentity(entry, open);
+bool namesFile(std::string_view name, const FileIdentity& identity) {
+  struct stat entry {};
+  if (::stat(std::string(name).c_str(), &entry) == 0) return identityOf(entry) == identity;
   const std::optional<std::string> found = findEntry(name);
-  return found && ::stat(found->c_str(), &entry) == 0 && sameIdentity(entry, open);
+  return found && ::stat(found->c_str(), &entry) == 0 && identityOf(entry) == identity;
 }
 
 std::string lastHostErrorText() { return lastFailure == 0 ? std::string() : std::strerror(lastFailure); }

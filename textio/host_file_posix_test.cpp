@@ -59,17 +59,16 @@ TEST(FileIdentity, OneFileWhateverNameOrLinkLedThere) {
     EXPECT_EQ(kindOf(file, kind, &identity), kNoError);
     return identity;
   };
+  const FileIdentity identity = identityOf(first.file);
   for (const char* name : {"first", "hard", "soft", "SOFT"}) {
     Opened again(name);
-    EXPECT_TRUE(sameFile(first.file, again.file)) << name;
-    EXPECT_EQ(identityOf(first.file), identityOf(again.file)) << name;
-    EXPECT_TRUE(namesFile(name, first.file)) << name;
+    EXPECT_EQ(identityOf(again.file), identity) << name;
+    EXPECT_TRUE(namesFile(name, identity)) << name;
   }
   Opened other("other");
-  EXPECT_FALSE(sameFile(first.file, other.file));
-  EXPECT_FALSE(identityOf(first.file) == identityOf(other.file));
-  EXPECT_FALSE(namesFile("other", first.file));
-  EXPECT_FALSE(namesFile("missing", first.file));
+  EXPECT_FALSE(identityOf(other.file) == identity);
+  EXPECT_FALSE(namesFile("other", identity));
+  EXPECT_FALSE(namesFile("missing", identity));
 }
 
 }  // namespace

@@ -99,15 +99,22 @@ TEST(FileIdentity, OneFileWhateverNameOrLinkLedThere) {
   dir.write("other", "x");  // the same bytes, but another file
   ASSERT_TRUE(CreateHardLinkW(L"hard", L"first", nullptr));
   Opened first("first");
+  auto identityOf = [](HostFile file) {
+    FileKind kind = FileKind::kOther;
+    FileIdentity identity;
+    EXPECT_EQ(kindOf(file, kind, &identity), kNoError);
+    return identity;
+  };
+  const FileIdentity identity = identityOf(first.file);
   for (const char* name : {"first", "FIRST", "hard", "Hard"}) {
     Opened again(name);
-    EXPECT_TRUE(sameFile(first.file, again.file)) << name;
-    EXPECT_TRUE(namesFile(name, first.file)) << name;
+    EXPECT_EQ(identityOf(again.file), identity) << name;
+    EXPECT_TRUE(namesFile(name, identity)) << name;
   }
   Opened other("other");
-  EXPECT_FALSE(sameFile(first.file, other.file));
-  EXPECT_FALSE(namesFile("other", first.file));
-  EXPECT_FALSE(namesFile("missing", first.file));
+  EXPECT_FALSE(identityOf(other.file) == identity);
+  EXPECT_FALSE(namesFile("other", identity));
+  EXPECT_FALSE(namesFile("missing", identity));
 }
 
 }  // namespace

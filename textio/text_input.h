@@ -159,14 +159,17 @@ class TextInput {
   const Utf8Census& encoding() const { return encoding_; }
 
   const HostFile& file() const { return file_; }
+  // Which file of the host is open, as `open` found it; after `reopen`,
+  // which does not look, none.
+  const FileIdentity& identity() const { return identity_; }
 
  private:
   // Opens `name`; with `look`, refuses a directory, and, when given, the
   // file `output` writes.
   void openChecked(std::string_view name, const TextOutput* output, bool look);
   // Raises, releasing `opened`, when it is a directory or the file `output`
-  // (when given) writes.
-  void refuseUnfit(HostFile& opened, const TextOutput* output);
+  // (when given) writes; otherwise which file it is.
+  FileIdentity refuseUnfit(HostFile& opened, const TextOutput* output);
 
   // The first line byte in buffer_[from, count_), or count_ when there is
   // none, found in the flags; every kMarked byte on the way is noted in
@@ -235,6 +238,7 @@ class TextInput {
 
   HostFile file_;
   std::string name_;  // as given to `open`, for the diagnostic of a failure
+  FileIdentity identity_;
   alignas(kFlagWordBytes) std::array<unsigned char, kBufferSize> buffer_;  // not cleared: only bytes read are looked at
   // The flags of buffer_ (textio/line_bytes.h), kept for the bytes from
   // next_ to count_; those of the bytes past count_ in its word are clear.

@@ -31,11 +31,11 @@ void TextOutput::openChecked(std::string_view name, const TextInput* input, std:
   FileIdentity identity;
   ErrorNumber refused = kindOf(opened, kind, &identity);
   std::string why = refused ? lastHostErrorText() : std::string();
-  if (!refused && input != nullptr && input->isOpen() && sameFile(opened, input->file())) {
+  if (!refused && input != nullptr && input->isOpen() && identity == input->identity()) {
     refused = kPathFileAccessError;
     why = "it is the file being read";
   }
-  if (!refused && !otherInput.empty() && namesFile(otherInput, opened)) {
+  if (!refused && !otherInput.empty() && namesFile(otherInput, identity)) {
     refused = kPathFileAccessError;
     why = "it is " + std::string(otherInput) + ", which is read";
   }
