@@ -65,6 +65,53 @@ TEST_F(Files, NewsAnsThatIsAnInputIsRefusedAndEveryFileStaysAsItWas) {
   }
 }
 
+// News.Ans found as NEWS.ANS, a hard link of HEAD.ANS, in a directory that
+// cannot be listed: whether the name Head.Ans, not there as written, is
+// HEAD.ANS cannot be told, and that is no leave to write over it.
+TEST_F(Files, NewsAnsIsRefusedWhenWhetherItIsHeadAnsCannotBeTold) {
+  SKIP_FOR_WINDOWS_PROGRAM("wine matches a name's letter case by listing the directory itself, and a "
+                           "limit on descriptors binds wine, not the program");
+  const std::string news = "kept\r\nbody\r\n";  // no article: Head.Ans is never read
+  const struct {
+    const char* name;
+    bool fewDescriptors;  // or else a directory that may be entered but not read
+    std::string report;
+    std::string cause;
+  } cases[] = {
+      // Standard input, output and error, News.TXT and News.Ans: no sixth
+      // descriptor for the listing.
+      {"no descriptor left for the listing", true, report("Too many files", "004B"), "Too many open files"},
+      {"a directory that may be entered but not read", false, report("Path/File access error", "004B"),
+       hostWords(HostCause::kNoPermission)},
+  };
+  for (const auto& c : cases) {
+    ScratchDir fresh;
+    fresh.write("News.TXT", news);
+    fresh.write("HEAD.ANS", kHead);
+    ASSERT_EQ(chmod(fresh.pathOf("HEAD.ANS").c_str(), 0666), 0) << c.name;  // writable by the run
+    ASSERT_EQ(link(fresh.pathOf("HEAD.ANS").c_str(), fresh.pathOf("NEWS.ANS").c_str()), 0) << c.name;
+    RunOptions options;
+    options.directory = fresh.path();
+    if (c.fewDescriptors) {
+      options.openFileLimit = 5;  // no frozen clock: libfaketime holds descriptors of its own
+    } else {
+      // Search without read: names as written are found, none is listed;
+      // the run must not be root, which reads it all the same.
+      ASSERT_EQ(chmod(fresh.path().c_str(), 0311), 0) << c.name;
+      options.unprivileged = true;
+      options.frozenClock = kFrozenAt;
+    }
+    const RunResult result = runQuorlin(options);
+    EXPECT_EQ(result.exitStatus, 255) << c.name;
+    EXPECT_TRUE(sameBytes(result.output, kStartBytes + c.report)) << c.name;
+    EXPECT_TRUE(sameBytes(result.errors,
+                          "quorlin: cannot open News.Ans: cannot tell whether it is Head.Ans: " + c.cause + "\n"))
+        << c.name;
+    EXPECT_TRUE(sameBytes(fresh.read("HEAD.ANS"), kHead)) << c.name;
+    EXPECT_TRUE(sameBytes(fresh.read("News.TXT"), news)) << c.name;
+  }
+}
+
 // Two fresh tmpfs mounts number their files alike from the first on: the
 // first file made on each has the same node number, on two devices. News.Ans
 // is the first file of the current directory's mount; News.TXT and Head.Ans

@@ -71,10 +71,14 @@ struct FileIdentity {
 // The kind of the open file `file`, and with `identity`, which file it is.
 ErrorNumber kindOf(HostFile file, FileKind& kind, FileIdentity* identity = nullptr);
 
-// True when the entry `name` of the current directory, found whatever its
-// letter case and followed through links, is the file `identity`. False
-// when there is no such entry. The entry is examined, not opened.
-bool namesFile(std::string_view name, const FileIdentity& identity);
+// Whether the entry `name` of the current directory, found whatever its
+// letter case and followed through links, is the file `identity`: `names`
+// is false when there is no such entry, or it leads to no file. The entry
+// is examined, not opened. When that cannot be told (the name is not there
+// as written and the directory cannot be listed, or the entry cannot be
+// examined), hands back the error number that failure maps to, with
+// `names` false: the entry may be that file all the same.
+ErrorNumber namesFile(std::string_view name, const FileIdentity& identity, bool& names);
 
 // The host's own words for the last call above that failed on this thread
 // ("No such file or directory"); empty before any failure. Read on the
@@ -82,9 +86,11 @@ bool namesFile(std::string_view name, const FileIdentity& identity);
 std::string lastHostErrorText();
 
 // The name of the entry of the current directory that matches `name`
-// whatever its letter case: `name` itself when it exists as written,
-// otherwise the first matching entry in byte order. Empty when none matches
-// or the directory cannot be listed.
-std::optional<std::string> findEntry(std::string_view name);
+// whatever its letter case, into `found`: `name` itself when it exists as
+// written, otherwise the first matching entry in byte order; empty when
+// none matches. When the directory cannot be listed, whether such an entry
+// exists is not known: hands back the error number that failure maps to,
+// with `found` empty.
+ErrorNumber findEntry(std::string_view name, std::optional<std::string>& found);
 
 }  // namespace quorlin

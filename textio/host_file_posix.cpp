@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "textio/file_names.h"
 #include "textio/host_error.h"
@@ -47,7 +48,10 @@ ErrorNumber openForReading(std::string_view name, HostFile& file) {
   int fd = openRetrying(std::string(name), O_RDONLY);
   int err = errno;
   if (fd < 0 && err == ENOENT) {
-    if (const std::optional<std::string> found = findEntry(name)) {
+    // A directory that cannot be listed leaves the name not found.
+    std::optional<std::string> found;
+    findEntry(name, found);
+    if (found) {
       fd = openRetrying(*found, O_RDONLY);
       err = errno;
     }
@@ -74,7 +78,10 @@ ErrorNumber openForWriting(std::string_view name, HostFile& file) {
   // in capitals, and only if it is still not there.
   int fd = openRetrying(std::string(name), O_WRONLY);
   if (fd < 0 && errno == ENOENT) {
-    if (const std::optional<std::string> found = findEntry(name)) {
+    // A directory that cannot be listed leaves the name to be created.
+    std::optional<std::string> found;
+    findEntry(name, found);
+    if (found) {
       fd = openRetrying(*found, O_WRONLY);
     } else {
       const std::string created = upperCased(name);
@@ -144,20 +151,49 @@ ErrorNumber kindOf(HostFile file, FileKind& kind, FileIdentity* identity) {
   return kNoError;
 }
 
-bool namesFile(std::string_view name, const FileIdentity& identity) {
+namespace {
+
+// Whether a failed look at a name means that it leads to no file at all:
+// nothing there, a link to nothing, a loop of links. Any other failure
+// leaves open what it leads to.
+bool leadsNowhere(int err) { return err == ENOENT || err == ENOTDIR || err == ELOOP || err == ENAMETOOLONG; }
+
+}  // namespace
+
+ErrorNumber namesFile(std::string_view name, const FileIdentity& identity, bool& names) {
+  names = false;
+  // The entry as a reader finds it: the name as written, or else the one
+  // that matches it whatever its case.
   struct stat entry {};
-  if (::stat(std::string(name).c_str(), &entry) == 0) return identityOf(entry) == identity;
-  const std::optional<std::string> found = findEntry(name);
-  return found && ::stat(found->c_str(), &entry) == 0 && identityOf(entry) == identity;
+  if (::stat(std::string(name).c_str(), &entry) != 0) {
+    const int err = errno;
+    if (err != ENOENT) return leadsNowhere(err) ? kNoError : failure(err, FileOperation::kRead);
+    std::optional<std::string> found;
+    if (const ErrorNumber unknown = findEntry(name, found)) return unknown;
+    if (!found) return kNoError;
+    if (::stat(found->c_str(), &entry) != 0) {
+      return leadsNowhere(errno) ? kNoError : failure(errno, FileOperation::kRead);
+    }
+  }
+  names = identityOf(entry) == identity;
+  return kNoError;
 }
 
 std::string lastHostErrorText() { return lastFailure == 0 ? std::string() : std::strerror(lastFailure); }
 
-std::optional<std::string> findEntry(std::string_view name) {
+ErrorNumber findEntry(std::string_view name, std::optional<std::string>& found) {
+  found.reset();
   DIR* dir = opendir(".");
-  if (dir == nullptr) return std::nullopt;
+  if (dir == nullptr) return failure(errno, FileOperation::kRead);
   std::optional<std::string> best;
-  while (const dirent* entry = readdir(dir)) {
+  int err = 0;
+  for (;;) {
+    errno = 0;
+    const dirent* entry = readdir(dir);
+    if (entry == nullptr) {
+      err = errno;  // 0 at the end of the listing
+      break;
+    }
     std::string_view candidate = entry->d_name;
     if (!equalFolded(candidate, name)) continue;
     if (candidate == name) {
@@ -167,7 +203,10 @@ std::optional<std::string> findEntry(std::string_view name) {
     if (!best || candidate < *best) best = std::string(candidate);
   }
   closedir(dir);
-  return best;
+  // A listing cut short may have missed the entry, or a better one.
+  if (err != 0) return failure(err, FileOperation::kRead);
+  found = std::move(best);
+  return kNoError;
 }
 
 }  // namespace quorlin

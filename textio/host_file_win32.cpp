@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <utility>
+
 #include "textio/file_names.h"
 #include "textio/host_error.h"
 
@@ -152,17 +154,33 @@ ErrorNumber kindOf(HostFile file, FileKind& kind, FileIdentity* identity) {
   return kNoError;
 }
 
-bool namesFile(std::string_view name, const FileIdentity& identity) {
+namespace {
+
+// Whether a failed look at a name means that it leads to no file at all:
+// nothing there, a link to nothing, a loop of links. Any other failure
+// leaves open what it leads to.
+bool leadsNowhere(DWORD code) {
+  return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND || code == ERROR_INVALID_NAME ||
+         code == ERROR_CANT_RESOLVE_FILENAME;
+}
+
+}  // namespace
+
+ErrorNumber namesFile(std::string_view name, const FileIdentity& identity, bool& names) {
+  names = false;
   // No access to the contents is asked for, so no program's lock or
   // sharing mode is in the way; a directory is examined too.
   const HANDLE examined = CreateFileW(wide(name).c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
                                       FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (examined == INVALID_HANDLE_VALUE) return false;
+  if (examined == INVALID_HANDLE_VALUE) {
+    return leadsNowhere(GetLastError()) ? kNoError : lastError(FileOperation::kRead);
+  }
   FileKind kind = FileKind::kOther;
   FileIdentity entry;
-  const bool same = identify(examined, kind, entry) && entry == identity;
+  const ErrorNumber unknown = identify(examined, kind, entry) ? kNoError : lastError(FileOperation::kRead);
   CloseHandle(examined);
-  return same;
+  names = unknown == kNoError && entry == identity;
+  return unknown;
 }
 
 std::string lastHostErrorText() {
@@ -183,18 +201,22 @@ std::string lastHostErrorText() {
   return words;
 }
 
-std::optional<std::string> findEntry(std::string_view name) {
-  WIN32_FIND_DATAW found{};
-  const HANDLE search = FindFirstFileExW(wide(name).c_str(), FindExInfoBasic, &found, FindExSearchNameMatch,
+ErrorNumber findEntry(std::string_view name, std::optional<std::string>& found) {
+  found.reset();
+  WIN32_FIND_DATAW entry{};
+  const HANDLE search = FindFirstFileExW(wide(name).c_str(), FindExInfoBasic, &entry, FindExSearchNameMatch,
                                          nullptr, 0);
-  if (search == INVALID_HANDLE_VALUE) return std::nullopt;
-  FindClose(search);
-  std::string entry;
-  for (const wchar_t* c = found.cFileName; *c; ++c) {
-    if (*c > 0x7F) return std::nullopt;  // not one of the system's names
-    entry += static_cast<char>(*c);
+  if (search == INVALID_HANDLE_VALUE) {
+    return leadsNowhere(GetLastError()) ? kNoError : lastError(FileOperation::kRead);
   }
-  return entry;
+  FindClose(search);
+  std::string name8;
+  for (const wchar_t* c = entry.cFileName; *c; ++c) {
+    if (*c > 0x7F) return kNoError;  // not one of the system's names
+    name8 += static_cast<char>(*c);
+  }
+  found = std::move(name8);
+  return kNoError;
 }
 
 }  // namespace quorlin
