@@ -220,7 +220,7 @@ class TextInput {
   // The rest of a line that the first search did not finish: one that
   // runs past the bytes read so far, holds an LF or a NUL, or ends the text.
   // `at` is where the first search stopped.
-  std::string_view readRest(std::size_t start, std::size_t at, ByteMarks* marks);
+  [[gnu::noinline]] std::string_view readRest(std::size_t start, std::size_t at, ByteMarks* marks);
   // Raises "Input past end of file" unless a byte of text is left.
   void needText();
   [[noreturn]] void fail(ErrorNumber number, std::size_t lineLength = 0);
