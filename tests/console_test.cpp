@@ -151,6 +151,44 @@ TEST_F(AtTheTerminal, TheReportIsLightGreyBelowTheCompilingMark) {
   EXPECT_TRUE(term.penIsDefault());
 }
 
+// Under a limit on the address space just too small for the channels'
+// buffers: the report below the Compiling mark, the key prompt, and the
+// terminal given back.
+TEST_F(AtTheTerminal, NoMemoryForTheChannelsIsReportedAndTheTerminalGivenBack) {
+  SKIP_FOR_WINDOWS_PROGRAM("wine needs more address space than a limit here would leave");
+  if (kUnderAddressSanitizer) GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space";
+  if (underEmulator()) GTEST_SKIP() << "the limit binds qemu-user, whose needs are its own";
+  dir.write("News.TXT", "news\r\n");
+  // The least a run at the terminal needs, found with standard input
+  // redirected: a failed run then waits for no key.
+  const rlim_t enough = leastEnough(0, rlim_t{1} << 32, 4096, [&](rlim_t limit) {
+    TerminalSession probe;
+    TerminalSession::Options options;
+    options.directory = dir.path();
+    options.stdinFromNull = true;
+    options.addressSpaceLimit = limit;
+    probe.start(options);
+    return probe.waitForExit(10000) && probe.exitStatus() == 0;
+  });
+  TerminalSession::Options options;
+  options.directory = dir.path();
+  options.addressSpaceLimit = enough - kChannelBytes / 2;
+  term.start(options);
+  ASSERT_TRUE(term.waitForText("Hit any key", 10000)) << term.screenText();
+  expectStatusScreen("Compiling");
+  expectText(9, 1, "Out of memory in module QUORLIN  at address 1C7A:0034", kLightGrey);
+  term.pump(400);
+  EXPECT_FALSE(term.cursorVisible());
+  term.type("\r");
+  ASSERT_TRUE(term.waitForExit(5000));
+  EXPECT_EQ(term.termSignal(), 0);
+  EXPECT_EQ(term.exitStatus(), 255);
+  EXPECT_EQ(term.rowText(12).substr(0, 22), "quorlin: out of memory");
+  EXPECT_TRUE(term.cursorVisible());
+  EXPECT_TRUE(term.penIsDefault());
+  EXPECT_TRUE(term.mode().c_lflag & ECHO);
+}
+
 TEST_F(AtTheTerminal, KeysTypedBeforeThePromptDoNotDismissIt) {
   SKIP_FOR_WINDOWS_PROGRAM("wine's console reads the pseudo-terminal on its own, so keys typed early may "
                            "reach its input after the program has emptied it");

@@ -116,6 +116,10 @@ void TerminalSession::execQuorlin(const Options& options) {
   sigprocmask(SIG_SETMASK, &none, nullptr);
   const rlimit noCore{0, 0};
   setrlimit(RLIMIT_CORE, &noCore);
+  if (options.addressSpaceLimit) {
+    const rlimit limit{*options.addressSpaceLimit, *options.addressSpaceLimit};
+    setrlimit(RLIMIT_AS, &limit);
+  }
 
   dup2(slave_, 0);
   dup2(slave_, 1);

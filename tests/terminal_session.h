@@ -2,9 +2,11 @@
 // read back through a real terminal emulator (libvterm).
 #pragma once
 
+#include <sys/resource.h>
 #include <sys/types.h>
 #include <termios.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,6 +33,7 @@ class TerminalSession {
     bool asJob = false;
     std::string stderrPath;      // standard error redirected to this file
     std::vector<std::string> arguments;  // after the program name
+    std::optional<rlim_t> addressSpaceLimit;  // RLIMIT_AS, in bytes
   };
 
   TerminalSession();
