@@ -244,6 +244,59 @@ TEST(SignalsAtTheTerminal, FaultsGiveTheTerminalBack) {
   expectEachSignalGivesTheTerminalBack({SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGTRAP, SIGSYS});
 }
 
+// A run that runs out of stack: the signal comes with no room left on the
+// stack, and the handler that gives the terminal back runs on one of its
+// own. The run here ends with two reports, Head.Ans missing and then
+// News.Ans, on a device that takes nothing, failing at its close: the
+// unwinding of the second, raised while the first is handled, is the
+// deepest use of its stack, well after the screen is drawn. With the
+// addresses fixed, the stack left to the run follows to the byte from its
+// limit and the size of its environment: the least limit, in pages, that
+// lets it through, and then the least environment that no longer does,
+// leave it short at that deepest point.
+TEST(SignalsAtTheTerminal, RunningOutOfStackGivesTheTerminalBack) {
+  SKIP_FOR_WINDOWS_PROGRAM("POSIX signals; a Windows program's stack is wine's to keep");
+  if (underEmulator()) GTEST_SKIP() << "qemu-user keeps the program's stack its own way";
+  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full here";
+  ScratchDir dir;
+  dir.write("News.TXT", "kept\r\nSUBJECT[x]\r\n");
+  ASSERT_EQ(symlink("/dev/full", dir.pathOf("News.Ans").c_str()), 0);
+  struct Ending {
+    int status;
+    int signal;
+    bool drawn;
+    bool cursorVisible;
+    bool penIsDefault;
+  };
+  auto runWith = [&](rlim_t stack, std::size_t padding) {
+    TerminalSession session;
+    TerminalSession::Options options;
+    options.directory = dir.path();
+    options.stdinFromNull = true;  // no key wait after the reports
+    options.fixedAddresses = true;
+    options.stackLimit = stack;
+    options.environment = {"PADDING=" + std::string(padding, 'p')};
+    session.start(options);
+    session.waitForExit(10000);
+    return Ending{session.exitStatus(), session.termSignal(), session.rowText(2).find("Quorlin") != std::string::npos,
+                  session.cursorVisible(), session.penIsDefault()};
+  };
+  auto through = [](const Ending& ending) { return ending.status == 255 && ending.signal == 0; };
+  if (runWith(rlim_t{1} << 20, 0).status == TerminalSession::kAddressesNotFixed) {
+    GTEST_SKIP() << "the address space cannot be kept from randomisation here";
+  }
+  const rlim_t stack = leastEnough(0, rlim_t{1} << 20, 4096, [&](rlim_t limit) { return through(runWith(limit, 0)); });
+  // Two pages more of environment leave less than the page below.
+  const rlim_t padding =
+      leastEnough(0, 2 * 4096, 16, [&](rlim_t bytes) { return !through(runWith(stack, bytes)); });
+  const Ending ending = runWith(stack, padding);
+  const std::string where = std::to_string(stack) + " bytes of stack, " + std::to_string(padding) + " of padding";
+  if (!ending.drawn) GTEST_SKIP() << "the run's deepest use of its stack comes before it draws (" << where << ")";
+  EXPECT_EQ(ending.signal, SIGSEGV) << where;
+  EXPECT_TRUE(ending.cursorVisible) << where;
+  EXPECT_TRUE(ending.penIsDefault) << where;
+}
+
 TEST(SignalsAtTheTerminal, AStopGivesTheTerminalBackAndContinuingTakesItAgain) {
   SKIP_FOR_WINDOWS_PROGRAM("a Windows console program is never stopped and continued");
   ScratchDir dir;  // no News.TXT: the run waits at the key prompt
