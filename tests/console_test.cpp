@@ -256,7 +256,7 @@ TEST(SignalsAtTheTerminal, FaultsGiveTheTerminalBack) {
 // leave it short at that deepest point.
 TEST(SignalsAtTheTerminal, RunningOutOfStackGivesTheTerminalBack) {
   SKIP_FOR_WINDOWS_PROGRAM("POSIX signals; a Windows program's stack is wine's to keep");
-  if (underEmulator()) GTEST_SKIP() << "qemu-user keeps the program's stack its own way";
+  if (underEmulator()) GTEST_SKIP() << "qemu-user makes the program's stack itself, and the limit does not shrink it";
   if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full here";
   ScratchDir dir;
   dir.write("News.TXT", "kept\r\nSUBJECT[x]\r\n");
@@ -285,7 +285,8 @@ TEST(SignalsAtTheTerminal, RunningOutOfStackGivesTheTerminalBack) {
   if (runWith(rlim_t{1} << 20, 0).status == TerminalSession::kAddressesNotFixed) {
     GTEST_SKIP() << "the address space cannot be kept from randomisation here";
   }
-  const rlim_t stack = leastEnough(0, rlim_t{1} << 20, 4096, [&](rlim_t limit) { return through(runWith(limit, 0)); });
+  const rlim_t stack =
+      leastEnough(0, rlim_t{1} << 20, 4096, [&](rlim_t limit) { return through(runWith(limit, 0)); });
   // Two pages more of environment leave less than the page below.
   const rlim_t padding =
       leastEnough(0, 2 * 4096, 16, [&](rlim_t bytes) { return !through(runWith(stack, bytes)); });

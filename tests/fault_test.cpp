@@ -359,8 +359,8 @@ TEST_F(Fault, NewsAnsAsALinkToAFileWritesThatFile) {
 // Nothing of a line's or a block's size lives on the stack: the channels,
 // the marks of a line and the channel on Head.Ans are allocated.
 TEST_F(Fault, ASmallStackCompilesEveryArticle) {
-  SKIP_FOR_WINDOWS_PROGRAM("a limit on the stack binds wine itself, not the Windows program's stack");
-  if (underEmulator()) GTEST_SKIP() << "qemu-user runs on the limited stack itself";
+  SKIP_FOR_WINDOWS_PROGRAM("wine makes the Windows program's stack itself, and the limit does not shrink it");
+  if (underEmulator()) GTEST_SKIP() << "qemu-user makes the program's stack itself, and the limit does not shrink it";
   std::string news;
   for (int k = 1; k <= 3; ++k) news += "SUBJECT[Article " + std::to_string(k) + "]\r\n" + bodyOf(20);
   dir.write("News.TXT", news);

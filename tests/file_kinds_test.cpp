@@ -69,8 +69,8 @@ TEST_F(Files, NewsAnsThatIsAnInputIsRefusedAndEveryFileStaysAsItWas) {
 // cannot be listed: whether the name Head.Ans, not there as written, is
 // HEAD.ANS cannot be told, and that is no leave to write over it.
 TEST_F(Files, NewsAnsIsRefusedWhenWhetherItIsHeadAnsCannotBeTold) {
-  SKIP_FOR_WINDOWS_PROGRAM("wine matches a name's letter case by listing the directory itself, and a "
-                           "limit on descriptors binds wine, not the program");
+  SKIP_FOR_WINDOWS_PROGRAM("wine finds no file at all, News.TXT included, in a directory it cannot list, "
+                           "and a limit on descriptors binds wine, not the program");
   const std::string news = "kept\r\nbody\r\n";  // no article: Head.Ans is never read
   const struct {
     const char* name;
@@ -118,7 +118,8 @@ TEST_F(Files, NewsAnsIsRefusedWhenWhetherItIsHeadAnsCannotBeTold) {
 // are links to the first file of the other, which is no input of the run's
 // own output and must not be taken for it.
 TEST_F(Files, TheSameNodeNumberOnAnotherDeviceIsAnotherFile) {
-  SKIP_FOR_WINDOWS_PROGRAM("wine gives every file of a drive one volume serial, whatever device holds it");
+  SKIP_FOR_WINDOWS_PROGRAM("the mounts are the child's own, and wine's server, which opens the files, "
+                           "does not see them");
   if (geteuid() != 0) GTEST_SKIP() << "mounting a tmpfs needs root";
   const std::string news = "before\r\nSUBJECT[x]\r\nbody\r\n";  // its first line is the banner too
   ScratchDir plain;  // the same run on one ordinary directory
