@@ -120,6 +120,12 @@ std::string TextCensus::warnings(AdviceStyle style) const {
     text += "Head.Ans has LF line ends and no CR: its first line, the banner, runs to the end of the file. ";
     text += adviceFor(advice.lineEnds, "Head.Ans");
   }
+  if (head_.sawLf && head_.sawCr) {
+    text += kPrefix;
+    text += "Head.Ans line 1, the banner, ends in LF alone, in a file of CR LF line ends: the line after it "
+            "joins the banner of every article. ";
+    text += adviceFor(advice.lineEnds, "Head.Ans");
+  }
   for (const auto& [name, file] : {std::pair{"News.TXT", &news_}, std::pair{"Head.Ans", &head_}}) {
     if (file->encoding.byteOrderMark()) {
       text += kPrefix;

@@ -149,6 +149,9 @@ TEST_F(Warnings, EachSilentLossIsNamedAtItsFirstLine) {
       {"a tabbed line with tags", "COLOUR[12]\tA\tB\tC\tD\tE\tF\tG\tH\r\n", "H\r\n",
        w + "1 body line of News.TXT passes the 80-column screen and wraps (the first is line 1): with the "
            "20-space indent, a line's text has 60 columns, colour tags taking none\n"},
+      {"a banner that ends in LF alone", "SUBJECT[a]\r\n", "BANNER\nsecond\r\nthird\r\n",
+       w + "Head.Ans line 1, the banner, ends in LF alone, in a file of CR LF line ends: the line after it joins "
+           "the banner of every article. " + wayOut(WayOut::kLineEnds, "Head.Ans")},
       {"a banner wider than the screen", "SUBJECT[a]\r\n", "\x1b[1;34m" + std::string(81, '\xDB') + "\x1b[0m\r\n",
        w + "Head.Ans line 1, the banner, takes 81 columns and wraps on the callers' 80-column screen (escapes "
            "taking none)\n"},
