@@ -15,6 +15,7 @@ constexpr Option kOptions[] = {
     {"--version", Request::kVersion, false},
     {"-V", Request::kVersion, false},
     {"/?", Request::kHelp, true},
+    {"-?", Request::kHelp, true},
 };
 
 constexpr std::string_view kUsage =
@@ -28,8 +29,13 @@ constexpr std::string_view kUsage =
     "\n"
     "Exit status 0 when the news was compiled, 255 after a failure: its report\n"
     "on standard output, the cause in words on standard error. Warnings about\n"
-    "line ends, character sets and long lines go to standard error too.\n"
-    "The manual: man quorlin.\n";
+    "line ends, character sets and long lines go to standard error too.\n";
+
+// Where the manual is: a Windows sysop has the zip's documents, not man.
+constexpr std::string_view kManualPosix = "The manual: man quorlin.\n";
+constexpr std::string_view kManualDos =
+    "The manual: README.txt (QUICKSTART.txt to begin with) and quorlin.txt,\n"
+    "in the zip that held quorlin.exe.\n";
 
 }  // namespace
 
@@ -47,9 +53,10 @@ std::string helpText(CommandLineStyle style) {
   std::string text = style == CommandLineStyle::kDos ? "Usage: quorlin [/? | --help | --version]\n\n"
                                                      : "Usage: quorlin [--help | --version]\n\n";
   text += kUsage;
+  text += style == CommandLineStyle::kDos ? kManualDos : kManualPosix;
   if (style == CommandLineStyle::kDos) {
     const std::size_t at = text.find("  -V");
-    text.insert(text.find('\n', at) + 1, "  /?              the same as --help\n");
+    text.insert(text.find('\n', at) + 1, "  /?, -?         the same as --help\n");
   }
   return text;
 }

@@ -2,7 +2,8 @@
 // nothing. Board scripts may pass arguments of their own; they are ignored.
 //
 // `--help` (`-h`) and `--version` (`-V`) are recognised wherever they stand;
-// the first of them decides. The DOS style of a Windows build adds `/?`.
+// the first of them decides. The DOS style of a Windows build adds `/?` and
+// `-?`, and its help names the zip's documents instead of the manual page.
 // Recognising an option touches no file and no screen: main answers it and
 // exits before the console is made.
 #pragma once

@@ -20,6 +20,8 @@ TEST(CommandLine, RecognisesTheTwoOptionsAnywhereAndIgnoresEverythingElse) {
       {{"--version"}, Request::kVersion, Request::kVersion},
       {{"-V"}, Request::kVersion, Request::kVersion},
       {{"/?"}, Request::kCompile, Request::kHelp},
+      {{"-?"}, Request::kCompile, Request::kHelp},
+      {{"node", "-?"}, Request::kCompile, Request::kHelp},
       {{"node", "7", "--version"}, Request::kVersion, Request::kVersion},
       {{"-V", "--help"}, Request::kVersion, Request::kVersion},
       {{"--HELP", "-v", "-help", "--help=x", "help", "/h", ""}, Request::kCompile, Request::kCompile},
@@ -41,10 +43,16 @@ TEST(CommandLine, TheHelpNamesTheFilesTheOptionsAndTheManual) {
   for (const CommandLineStyle style : {CommandLineStyle::kPosix, CommandLineStyle::kDos}) {
     const std::string help = helpText(style);
     for (const char* word : {"Usage: quorlin", "News.TXT", "News.Ans", "Head.Ans", "--help", "--version",
-                             "-h,", "-V,", "man quorlin", "255"}) {
+                             "-h,", "-V,", "255"}) {
       EXPECT_NE(help.find(word), std::string::npos) << word;
     }
-    EXPECT_EQ(help.find("/?") != std::string::npos, style == CommandLineStyle::kDos);
+    const bool dos = style == CommandLineStyle::kDos;
+    EXPECT_EQ(help.find("/?") != std::string::npos, dos);
+    EXPECT_EQ(help.find("-?") != std::string::npos, dos);
+    // Each host's own manual: the page for man, or the zip's documents.
+    EXPECT_EQ(help.find("man quorlin") != std::string::npos, !dos);
+    EXPECT_EQ(help.find("README.txt") != std::string::npos, dos);
+    EXPECT_EQ(help.find("QUICKSTART.txt") != std::string::npos, dos);
     EXPECT_EQ(help.back(), '\n');
     EXPECT_EQ(help.find('\r'), std::string::npos);
     std::size_t start = 0;

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "app/diagnosis.h"
+#include "app/process_start.h"
 #include "app/status_screen.h"
 #include "news/article_footer.h"
 #include "news/article_header.h"
@@ -48,6 +49,10 @@ struct Progress {
   std::size_t linesRead = 0;  // of News.TXT
   std::string_view line;      // the last line read, valid until the next read
 };
+
+void noteNewsText(TextCensus& census, const TextInput& news) {
+  census.noteNews(news.sawLf(), news.sawCr(), news.encoding(), news.firstLfLine(), news.ansi());
+}
 
 RunStep stepOf(CallSite site) {
   switch (site) {
@@ -111,10 +116,8 @@ int endWithError(Console& console, Channels* channels, const FatalError& failure
   if (console.inputIsTerminal() && console.outputIsTerminal()) console.awaitKey();
   console.restore();
   if (holdBack) console.writeDiagnostic(heldBack);
-  if (channels != nullptr) {
-    census.noteNews(channels->news.sawLf(), channels->news.sawCr(), channels->news.encoding());
-  }
-  console.writeDiagnostic(census.warnings());
+  if (channels != nullptr) noteNewsText(census, channels->news);
+  console.writeDiagnostic(census.warnings(hostAdviceStyle()));
   return 255;
 }
 
@@ -141,14 +144,24 @@ int runCompile(Console& console, const Clock& clock) {
     ArticleHeader header(state, palette, ans, footer);
     LineScanner scanner(state, palette, ans, header);
 
+    news.numberLinesBy(progress.linesRead);
+    state.census.countLinesBy(progress.linesRead);
     news.open("News.TXT");
     site = CallSite::kOpenAns;
     ans.open("News.Ans", news, "Head.Ans");
     ByteMarks& brackets = channels->brackets;
     brackets.byte = '[';
-    // A body line within the screen in bytes is within it in columns.
-    auto noteColumns = [&](std::size_t bytes, std::size_t columns) {
-      if (bytes > TextCensus::kScreenColumns) state.census.noteBody(columns, progress.linesRead);
+    // A body line within the screen in bytes is within it in columns,
+    // unless it holds a tab or an escape of its own; the escape bytes the
+    // scanner counts tell that, and the colour tags with no code.
+    news.flagControlsIn(state.lineControls, TextCensus::kMayHoldControls);
+    auto noteColumns = [&] {
+      if (state.bodyEscapeBytes >= TextCensus::kNoColourCode) [[unlikely]] {
+        state.lineControls = 0;
+        state.census.noteBodyLine(state.bodyLine(), state.bodyEscapeBytes, progress.linesRead);
+      } else if (state.bodyLength > TextCensus::kScreenColumns) {
+        state.census.noteBody(state.bodyColumns(), progress.linesRead);
+      }
     };
     for (;;) {
       // Lines without a tag or a control byte go a run at a time: nothing
@@ -183,7 +196,7 @@ int runCompile(Console& console, const Clock& clock) {
             progress.line = news.readLineAfterCheck(&brackets);
             site = CallSite::kScanLine;
             scanner.scan(progress.line, brackets);
-            noteColumns(state.bodyLength, state.bodyColumns());
+            noteColumns();
             room = ans.lineRoom();
           });
       ans.endLines(room);
@@ -206,8 +219,9 @@ int runCompile(Console& console, const Clock& clock) {
   }
   console.restore();
   // What the run saw that deserves a word, once the screen is given back.
-  state.census.noteNews(channels->news.sawLf(), channels->news.sawCr(), channels->news.encoding());
-  console.writeDiagnostic(state.census.warnings());
+  state.census.noteEnd(progress.linesRead);
+  noteNewsText(state.census, channels->news);
+  console.writeDiagnostic(state.census.warnings(hostAdviceStyle()));
   return 0;
 }
 

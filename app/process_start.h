@@ -6,6 +6,7 @@
 #pragma once
 
 #include "app/command_line.h"
+#include "news/text_census.h"
 
 namespace quorlin {
 
@@ -21,5 +22,8 @@ void prepareProcess();
 // The spelling of options on this host: kPosix, or kDos where `/?` asks
 // for help too.
 CommandLineStyle hostCommandLineStyle();
+
+// The tools the warnings name as the way out on this host.
+AdviceStyle hostAdviceStyle();
 
 }  // namespace quorlin

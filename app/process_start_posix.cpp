@@ -44,4 +44,6 @@ void prepareProcess() {
 
 CommandLineStyle hostCommandLineStyle() { return CommandLineStyle::kPosix; }
 
+AdviceStyle hostAdviceStyle() { return AdviceStyle::kUnix; }
+
 }  // namespace quorlin

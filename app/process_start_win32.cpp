@@ -14,4 +14,7 @@ void prepareProcess() { SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRO
 // Windows programs take `/?` for help as well.
 CommandLineStyle hostCommandLineStyle() { return CommandLineStyle::kDos; }
 
+// Notepad and PowerShell are at hand on every Windows; unix2dos and iconv are not.
+AdviceStyle hostAdviceStyle() { return AdviceStyle::kWindows; }
+
 }  // namespace quorlin

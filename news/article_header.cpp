@@ -52,7 +52,7 @@ void ArticleHeader::open(std::string_view line) {
     head.reopen("Head.Ans");
   }
   const std::string_view banner = head.readLine(nullptr);
-  state_.census.noteBanner(head.sawLf(), head.sawCr(), head.encoding());
+  state_.census.noteBanner(head.sawLf(), head.sawCr(), head.encoding(), banner, head.ansi());
   head.close();
   // The lines are put together where they will be written.
   char* at = output_.room(1 + banner.size() + 2);
@@ -89,6 +89,7 @@ void ArticleHeader::open(std::string_view line) {
   output_.commitLine(articleLength);
 
   if (!state_.dateText.empty()) output_.writeLine("");
+  state_.census.noteArticle(state_.dateText.empty() ? 3 : 4);
 }
 
 }  // namespace quorlin

@@ -59,14 +59,22 @@ struct CompileState {
   // lives until the next call on that channel.
   char* body = nullptr;
   std::size_t bodyLength = 0;              // bytes of `body` in use
-  std::size_t bodyEscapeBytes = 0;         // of `bodyLength`, the colour escapes', which take no column
+  // Of `bodyLength`, the colour escapes', which take no column, and
+  // TextCensus::kNoColourCode for each colour tag with no code, and
+  // `lineControls`.
+  std::size_t bodyEscapeBytes = 0;
+  // TextCensus::kMayHoldControls while the line scanned may hold a tab or
+  // an escape of its own, as its reader tells; 0 otherwise. Cleared by the
+  // driver once it has counted the columns.
+  std::size_t lineControls = 0;
   std::size_t scanPosition = 0;            // position in the current line, counted from 1
   DateText dateText;                       // set by date tags, kept from line to line
   std::uint64_t articleCount = 0;          // raised by each subject tag
   TextCensus census;                       // what the run saw that deserves a warning
 
   std::string_view bodyLine() const { return {body, bodyLength}; }
-  std::size_t bodyColumns() const { return bodyLength - bodyEscapeBytes; }
+  std::size_t escapeBytes() const { return bodyEscapeBytes % TextCensus::kNoColourCode; }
+  std::size_t bodyColumns() const { return bodyLength - escapeBytes(); }
 };
 
 }  // namespace quorlin

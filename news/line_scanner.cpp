@@ -30,6 +30,16 @@ constexpr auto kOnes = [] {
   return table;
 }();
 
+// Whether the "[" at `bracket` ends the word COLOR, in any letter case.
+bool spellsColor(const char* s, std::size_t bracket) {
+  if (bracket < 5) return false;
+  static constexpr char kWord[] = "COLOR";
+  for (std::size_t k = 0; k < 5; ++k) {
+    if ((static_cast<unsigned char>(s[bracket - 5 + k]) & 0xDF) != kWord[k]) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 LineScanner::LineScanner(CompileState& state, const Palette& palette, TextOutput& output,
@@ -37,12 +47,16 @@ LineScanner::LineScanner(CompileState& state, const Palette& palette, TextOutput
     : state_(state), output_(output), header_(header) {
   std::memcpy(codes_.tens, kTens.data(), sizeof codes_.tens);
   std::memcpy(codes_.ones, kOnes.data(), sizeof codes_.ones);
-  for (std::size_t sum = 0; sum < ColourCodes::kSums; ++sum) codes_.escapes[sum] = "";
+  for (std::size_t sum = 0; sum < ColourCodes::kSums; ++sum) {
+    codes_.escapes[sum] = "";
+    codes_.counts[sum] = TextCensus::kNoColourCode;
+  }
   for (int code = 0; code < 16; ++code) {
     const std::string& escape =
         *colourForCode(palette, static_cast<char>('0' + code / 10), static_cast<char>('0' + code % 10));
     codes_.escapes[code] = escape.data();
     codes_.sizes[code] = escape.size();
+    codes_.counts[code] = escape.size();
     escapesFit_ = escapesFit_ && escape.size() <= sizeof codes_.words[code];
     std::memcpy(&codes_.words[code], escape.data(), std::min(escape.size(), sizeof codes_.words[code]));
   }
@@ -68,7 +82,9 @@ void LineScanner::scanTags(std::string_view line, const ByteMarks& brackets) {
   char* const body = output_.room(most + kSpare);
   std::memcpy(body, "                        ", kIndent);
   char* out = body + kIndent;  // where the next byte of the body line goes
-  std::size_t escapeBytes = 0;  // of the body line, taking no column on screen
+  // Of the body line, taking no column on screen, and kNoColourCode for
+  // every colour tag with no code (CompileState::bodyEscapeBytes).
+  std::size_t escapeBytes = state_.lineControls;
   auto room = [&](std::size_t more) {
     if (kNearLimit && static_cast<std::size_t>(out - body) + more > kMaxText) raise(kIllegalFunctionCall);
   };
@@ -110,13 +126,20 @@ void LineScanner::scanTags(std::string_view line, const ByteMarks& brackets) {
     const TagWord word = kNearLimit ? tagWordBefore(s, bracket).word : tagWordIn8(s, bracket).word;
     if (word == TagWord::kColour) {
       const std::size_t at = bracket - 6;
-      if (at < colourFrom) continue;
+      if (at < colourFrom) {
+        // Right after a tag, or inside the text of a date tag.
+        if (at < i) state_.census.note(Slip::kDateRunsOn);
+        continue;
+      }
       if (kNearLimit) {
         copyTo(at);
         if (at + 10 > kMaxText) raise(kOverflow);  // the "]" would lie past the last position
       }
       // No "]" 9 bytes on: the word is plain text.
-      if (bracket >= colourEnd || s[bracket + 3] != ']') continue;
+      if (bracket >= colourEnd || s[bracket + 3] != ']') {
+        state_.census.note(Slip::kColourShort);
+        continue;
+      }
       if (!kNearLimit) {
         // The tag's 10 bytes lie within the line, so 8 bytes from i do,
         // and 16 for a run of more than 6.
@@ -142,12 +165,15 @@ void LineScanner::scanTags(std::string_view line, const ByteMarks& brackets) {
         std::memcpy(out, codes.escapes[sum], size);
       }
       out += size;
-      escapeBytes += size;
+      escapeBytes += codes.counts[sum];
       i = at + 10;
       colourFrom = i + 1;
     } else if (word == TagWord::kDate) {
       const std::size_t at = bracket - 4;
-      if (at < i || at < dateFrom) continue;
+      if (at < i || at < dateFrom) {
+        if (at < i) state_.census.note(Slip::kDateRunsOn);
+        continue;
+      }
       copyTo(at);
       const std::size_t from = bracket + 1;
       const std::size_t close = closeAfter(s, from, n);
@@ -164,7 +190,15 @@ void LineScanner::scanTags(std::string_view line, const ByteMarks& brackets) {
       dateFrom = colourFrom = i + 1;
     } else if (word == TagWord::kSubject) {
       const std::size_t at = bracket - 7;
-      if (at < i) continue;
+      if (at < i) {
+        state_.census.note(Slip::kDateRunsOn);
+        continue;
+      }
+      if (mark + 1 != marksEnd) noteSubjectRunOn(line, bracket, mark + 1, marksEnd);
+      for (std::size_t tags = escapeBytes % TextCensus::kMayHoldControls / TextCensus::kNoColourCode; tags > 0;
+           --tags) {
+        state_.census.note(Slip::kColourCode);
+      }
       // The body line is not written, but one too long for the longest
       // text still ends the run.
       room(at - i);
@@ -174,6 +208,8 @@ void LineScanner::scanTags(std::string_view line, const ByteMarks& brackets) {
       state_.bodyEscapeBytes = 0;
       header_.open(line);
       return;
+    } else {
+      noteNearMiss(s, bracket);
     }
   }
   copyTo(n);
@@ -187,6 +223,21 @@ void LineScanner::scanTags(std::string_view line, const ByteMarks& brackets) {
 }
 
 template void LineScanner::scanTags<false>(std::string_view line, const ByteMarks& brackets);
+
+void LineScanner::noteSubjectRunOn(std::string_view line, std::size_t bracket, const std::uint16_t* mark,
+                                   const std::uint16_t* end) {
+  const std::size_t close = line.find(']', bracket + 1);
+  for (; mark != end && *mark < close; ++mark) {
+    if (tagWordBefore(line.data(), *mark).word != TagWord::kNone || spellsColor(line.data(), *mark)) {
+      state_.census.note(Slip::kSubjectRunsOn);
+      return;
+    }
+  }
+}
+
+void LineScanner::noteNearMiss(const char* s, std::size_t bracket) {
+  if (spellsColor(s, bracket)) state_.census.note(Slip::kColorSpelling);
+}
 
 void LineScanner::scanNearLimit(std::string_view line, const ByteMarks& brackets) { scanTags<true>(line, brackets); }
 

@@ -60,7 +60,7 @@ class LineScanner {
     state_.scanPosition = line.size() + 1;
     state_.body = body;
     state_.bodyLength = kIndent + line.size();
-    state_.bodyEscapeBytes = 0;
+    state_.bodyEscapeBytes = state_.lineControls;
   }
 
   // The same, the working record left as it is: for a run of plain lines,
@@ -154,6 +154,12 @@ class LineScanner {
   // the caller's loop it would take the room the compiler has there for
   // the common one.
   [[gnu::noinline]] void scanNearLimit(std::string_view line, const ByteMarks& brackets);
+  // The slips the census is told of, off the common road: a subject tag
+  // at `bracket` whose text holds a tag word at one of the marks from
+  // `mark` to `end`; a "[" that is no tag word but a misspelt one.
+  [[gnu::noinline]] void noteSubjectRunOn(std::string_view line, std::size_t bracket, const std::uint16_t* mark,
+                                          const std::uint16_t* end);
+  [[gnu::noinline]] void noteNearMiss(const char* s, std::size_t bracket);
   // Its tags, in order. Unless `kNearLimit`, the line is short enough that
   // no position and no body line can pass the longest text, and nothing is
   // checked against it.
@@ -199,6 +205,10 @@ class LineScanner {
     // that is no code has an empty entry.
     const char* escapes[kSums];
     std::size_t sizes[kSums];
+    // The same, and TextCensus::kNoColourCode for a sum that is no code:
+    // added up over a line, they count the tags with no code too, at no
+    // cost of their own.
+    std::size_t counts[kSums];
     std::uint64_t words[kSums];
   };
   ColourCodes codes_{};

@@ -101,7 +101,7 @@ void expectSameAsReference(NewsCompile& compile, const std::string& line,
     case ReferenceScan::Outcome::kBodyLine:
       ASSERT_EQ(error, 0) << testing::escaped(line);
       ASSERT_TRUE(sameBytes(bytes, expected.body + "\r\n")) << testing::escaped(line);
-      ASSERT_EQ(compile.state.bodyEscapeBytes, expected.escapeBytes) << testing::escaped(line);
+      ASSERT_EQ(compile.state.escapeBytes(), expected.escapeBytes) << testing::escaped(line);
       ASSERT_EQ(compile.state.scanPosition, expected.endAt) << testing::escaped(line);
       break;
     case ReferenceScan::Outcome::kSubject:

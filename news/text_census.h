@@ -1,27 +1,76 @@
 // What a run saw of its text that a board operator would want to know,
 // though nothing of it changes News.Ans: the traps that cost news silently.
 //
-//   - LF line ends and no CR: the file reads as one line;
+//   - LF line ends and no CR: the file reads as one line; a lone LF in a
+//     file of CR LF ends: the line after it joins it;
 //   - a UTF-8 byte-order mark at the start of a file;
-//   - UTF-8 text rather than code page 437 (textio/utf8_census.h tells);
-//   - body lines wider than the callers' 80-column screen.
+//   - UTF-8 text rather than code page 437 (textio/utf8_census.h tells),
+//     or Windows-1252 (textio/cp1252_census.h);
+//   - body lines wider than the callers' 80-column screen, tabs taken to
+//     the next multiple of 8;
+//   - tags that are not what they seem (`Slip`): the sign of a missing "]"
+//     or of a misspelt colour tag;
+//   - a banner wider than the screen, or one whose escapes move the cursor;
+//   - when asked for (`watchArticleHeight`), an article taller than the
+//     callers' 25-row screen.
 //
 // Fed by the readers' findings on News.TXT (`noteNews`, at the end of the
-// run) and on Head.Ans (`noteBanner`, at the first article), and by the
-// width of each body line (`noteBody`). `warnings` turns what was seen into
-// lines for standard error; it is empty for clean text.
+// run) and on Head.Ans (`noteBanner`, at the first article), by the width
+// of each body line (`noteBody`), by the line scanner at the tags it meets
+// (`note`) and by the article header (`noteArticle`). `warnings` turns what
+// was seen into lines for standard error; it is empty for clean text.
 #pragma once
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string>
+#include <string_view>
 
+#include "textio/cp1252_census.h"
 #include "textio/utf8_census.h"
 
 namespace quorlin {
 
+// The way out a warning names: the tools of the host it runs on.
+enum class AdviceStyle {
+  kUnix,     // unix2dos, iconv
+  kWindows,  // Notepad and PowerShell
+};
+
+// A tag of News.TXT that does not do what it seems to.
+enum class Slip : std::uint8_t {
+  kDateRunsOn,     // a date tag's text holds another tag word
+  kSubjectRunsOn,  // a subject tag's text holds another tag word
+  kColorSpelling,  // COLOR[, which is no tag
+  kColourCode,     // COLOUR[nn] with a code other than 00 to 15: it vanishes
+  kColourShort,    // COLOUR[ without its "]" 9 bytes on: plain text
+};
+
+// How a line of bytes shows on the 80-column screen: its columns (escape
+// sequences taking none, a tab going to the next multiple of 8), and
+// whether an escape sequence in it does more than set colours.
+struct ScreenWidth {
+  std::size_t columns = 0;
+  bool movesCursor = false;
+};
+ScreenWidth screenWidth(std::string_view line);
+
 class TextCensus {
  public:
   static constexpr std::size_t kScreenColumns = 80;
+  static constexpr std::size_t kScreenRows = 25;
+  // Added to the count of a body line's escape bytes for each colour tag
+  // with no code (no body line has this many escape bytes).
+  static constexpr std::size_t kNoColourCode = std::size_t{1} << 16;
+  // Added to the same count when the line may hold a control byte, a tab
+  // or an escape of its own (more than kNoColourCode for each tag of the
+  // longest line).
+  static constexpr std::size_t kMayHoldControls = std::size_t{1} << 30;
+
+  // Where the number of the line of News.TXT being scanned is kept (counted
+  // from 1), for the findings that name it; `lineNumber` outlives the census.
+  void countLinesBy(const std::size_t& lineNumber) { lineNumber_ = &lineNumber; }
 
   // The columns a body line takes on screen (its bytes less those of the
   // colour escapes, the indent included); `lineNumber` counts from 1.
@@ -29,34 +78,116 @@ class TextCensus {
     if (columns <= kScreenColumns) return;
     if (wideLines_++ == 0) firstWideLine_ = lineNumber;
   }
-
-  // What the reader of News.TXT found: whether it stored an LF, whether it
-  // met a CR, and the encoding of the bytes read.
-  void noteNews(bool sawLf, bool sawCr, const Utf8Census& encoding) { news_ = FileRecord{sawLf, sawCr, encoding}; }
-
-  // The same for the reader of Head.Ans after the banner; only the first
-  // article's counts.
-  void noteBanner(bool sawLf, bool sawCr, const Utf8Census& encoding) {
-    if (bannerSeen_) return;
-    bannerSeen_ = true;
-    head_ = FileRecord{sawLf, sawCr, encoding};
+  // The same for a body line that may hold a tab or an escape of its own:
+  // its columns are counted from its bytes.
+  void noteBody(std::string_view body, std::size_t lineNumber) {
+    noteBody(screenWidth(body).columns, lineNumber);
   }
 
-  // The warnings, each a line "quorlin: warning: ..." ending in a line end.
-  std::string warnings() const;
+  // A body line of `body.size()` bytes with `escapeCount` escape bytes,
+  // and kNoColourCode for each colour tag with no code, and
+  // kMayHoldControls when it may hold a control byte; the columns are
+  // counted from its bytes where they can differ from its bytes less the
+  // escapes'.
+  void noteBodyLine(std::string_view body, std::size_t escapeCount, std::size_t lineNumber) {
+    if (escapeCount >= kNoColourCode) [[unlikely]] {
+      noteOddLine(body, escapeCount, lineNumber);
+      return;
+    }
+    noteBody(body.size() - escapeCount, lineNumber);
+  }
+
+  // A slip in the line being scanned.
+  void note(Slip slip) {
+    Finding& finding = slips_[static_cast<std::size_t>(slip)];
+    if (finding.count++ == 0) finding.firstLine = lineNumber_ != nullptr ? *lineNumber_ : 0;
+  }
+
+  // Asks for the height of every article to be looked at.
+  void watchArticleHeight() { watchHeight_ = true; }
+
+  // An article opens at the line being scanned, with `openingRows` rows
+  // before its body (the banner, the subject and article lines, and the
+  // empty line a date adds).
+  void noteArticle(std::size_t openingRows) {
+    if (!watchHeight_) return;
+    const std::size_t line = lineNumber_ != nullptr ? *lineNumber_ : 0;
+    closeArticle(line, 2);
+    articleLine_ = line;
+    articleOpening_ = openingRows;
+  }
+
+  // The end of News.TXT, after `lines` lines: the last article closes with
+  // its footer alone.
+  void noteEnd(std::size_t lines) {
+    if (watchHeight_) closeArticle(lines + 1, 0);
+  }
+
+  // What the reader of News.TXT found: whether it stored an LF, whether it
+  // met a CR, the encoding of the bytes read, the line where an LF was
+  // first stored (0 when none) and what the Windows-1252 census saw.
+  void noteNews(bool sawLf, bool sawCr, const Utf8Census& encoding, std::size_t firstLfLine = 0,
+                const Cp1252Census& ansi = Cp1252Census()) {
+    news_ = FileRecord{sawLf, sawCr, encoding, firstLfLine, ansi};
+  }
+
+  // The same for the reader of Head.Ans after the banner, and the banner
+  // itself; only the first article's.
+  void noteBanner(bool sawLf, bool sawCr, const Utf8Census& encoding, std::string_view banner = {},
+                  const Cp1252Census& ansi = Cp1252Census()) {
+    if (bannerSeen_) return;
+    bannerSeen_ = true;
+    head_ = FileRecord{sawLf, sawCr, encoding, 1, ansi};
+    banner_ = screenWidth(banner);
+  }
+
+  // The warnings, each a line "quorlin: warning: ..." ending in a line end,
+  // their advice in the words of `style`.
+  std::string warnings(AdviceStyle style = AdviceStyle::kUnix) const;
 
  private:
   struct FileRecord {
     bool sawLf = false;
     bool sawCr = false;
     Utf8Census encoding;
+    std::size_t firstLfLine = 0;
+    Cp1252Census ansi;
+  };
+  struct Finding {
+    std::size_t count = 0;
+    std::size_t firstLine = 0;
   };
 
+  // noteBodyLine for a line with a colour tag with no code or a control byte.
+  void noteOddLine(std::string_view body, std::size_t escapeCount, std::size_t lineNumber);
+
+  // The article opened at `articleLine_` ends before line `endLine`, with
+  // `closingRows` rows before its footer.
+  void closeArticle(std::size_t endLine, std::size_t closingRows) {
+    if (articleLine_ == 0) return;
+    const std::size_t rows = articleOpening_ + (endLine - articleLine_ - 1) + closingRows + 2;
+    if (rows > kScreenRows) {
+      Finding& tall = tall_;
+      if (tall.count++ == 0) {
+        tall.firstLine = articleLine_;
+        tallRows_ = rows;
+      }
+    }
+  }
+
+  const std::size_t* lineNumber_ = nullptr;
   FileRecord news_;
   FileRecord head_;
   bool bannerSeen_ = false;
+  ScreenWidth banner_;
   std::size_t wideLines_ = 0;
   std::size_t firstWideLine_ = 0;
+  std::array<Finding, 5> slips_{};  // by Slip
+  bool watchHeight_ = false;
+  std::size_t articleLine_ = 0;     // where the article being compiled opened; 0 before the first
+  std::size_t articleOpening_ = 0;  // its rows before the body
+  Finding tall_;
+  std::size_t tallRows_ = 0;  // of the first article too tall
 };
 
 }  // namespace quorlin

@@ -44,5 +44,93 @@ TEST(TextCensus, WarnsOfEachTrap) {
             "2): with the 20-space indent, a line's text has 60 columns, colour tags taking none\n");
 }
 
+TEST(TextCensus, CountsScreenColumns) {
+  const struct {
+    std::string line;
+    std::size_t columns;
+    bool movesCursor;
+  } cases[] = {
+      {"", 0, false},
+      {"abc", 3, false},
+      {"\tx", 9, false},
+      {"abc\tx", 9, false},
+      {"abcdefgh\tx", 17, false},
+      {"\x1b[1;31mred\x1b[0m", 3, false},
+      {"\x1b[2Jx", 1, true},
+      {"\x1b[10;1Hx", 1, true},
+      {"\x1b[1;3", 0, true},
+      {"\xB0\xB1\xB2\xDB", 4, false},
+      {"a\fb", 2, true},
+  };
+  for (const auto& c : cases) {
+    const ScreenWidth width = screenWidth(c.line);
+    EXPECT_EQ(width.columns, c.columns) << c.line;
+    EXPECT_EQ(width.movesCursor, c.movesCursor) << c.line;
+  }
+}
+
+TEST(TextCensus, NamesTheFirstLineOfEachSlip) {
+  std::size_t line = 0;
+  TextCensus census;
+  census.countLinesBy(line);
+  line = 4;
+  census.note(Slip::kColourCode);
+  line = 9;
+  census.note(Slip::kColourCode);
+  census.note(Slip::kColorSpelling);
+  EXPECT_EQ(census.warnings(),
+            "quorlin: warning: News.TXT line 9: COLOR[ is no tag (the colour tag is COLOUR[nn]): callers see it "
+            "as text\n"
+            "quorlin: warning: News.TXT line 4: a COLOUR[ tag whose code is not two digits from 00 to 15 vanishes "
+            "and sets no colour (2 times in all)\n");
+}
+
+TEST(TextCensus, TallArticlesOnlyWhenWatched) {
+  // Articles opening at lines 1, 25 and 30 of 60: 23, 4 and 30 body lines.
+  for (const bool watched : {false, true}) {
+    std::size_t line = 0;
+    TextCensus census;
+    census.countLinesBy(line);
+    if (watched) census.watchArticleHeight();
+    for (const std::size_t opening : {1, 25, 30}) {
+      line = opening;
+      census.noteArticle(3);
+    }
+    census.noteEnd(60);
+    // 3 + 23 + 2 + 2 = 30 rows; 3 + 4 + 2 + 2 = 11; 3 + 30 + 2 = 35.
+    EXPECT_EQ(census.warnings(), watched ? "quorlin: warning: News.TXT line 1: the article opened there takes 30 "
+                                           "rows, more than the callers' 25-row screen (2 times in all)\n"
+                                         : "")
+        << watched;
+  }
+}
+
+TEST(TextCensus, AnArticleOfTwentyFiveRowsFits) {
+  std::size_t line = 1;
+  TextCensus census;
+  census.countLinesBy(line);
+  census.watchArticleHeight();
+  census.noteArticle(4);   // with a date: 4 rows before the body
+  census.noteEnd(20);      // 19 body lines and the footer's 2: 25 rows
+  EXPECT_EQ(census.warnings(), "");
+  line = 21;
+  census.noteArticle(4);
+  census.noteEnd(41);      // 20 body lines: 26 rows
+  EXPECT_NE(census.warnings(), "");
+}
+
+TEST(TextCensus, AdviceInTheHostsWords) {
+  TextCensus census;
+  census.noteNews(true, false, encodingOf("a\nb\n"));
+  EXPECT_EQ(census.warnings(AdviceStyle::kWindows),
+            "quorlin: warning: News.TXT has LF line ends and no CR: it reads as one line. In Notepad, choose "
+            "Windows (CRLF) line ends (the status bar) and save; or in PowerShell: "
+            "$e=[Text.Encoding]::GetEncoding(28591); $f=\"$PWD\\News.TXT\"; [IO.File]::WriteAllText($f, "
+            "([IO.File]::ReadAllText($f,$e) -replace \"\\r?\\n\",\"`r`n\"), $e)\n");
+  EXPECT_EQ(census.warnings(AdviceStyle::kUnix),
+            "quorlin: warning: News.TXT has LF line ends and no CR: it reads as one line. Convert it with "
+            "unix2dos, or set the editor to save CR LF line ends\n");
+}
+
 }  // namespace
 }  // namespace quorlin

@@ -61,8 +61,8 @@ TEST_F(Diagnostics, EachFailureNamesItsFileLineAndCause) {
       {"line over the limit with LF only", "a\nb\nc\n" + std::string(33000, 'y'), "H\r\n", false,
        report("Illegal function call", "0071"),
        "quorlin: News.TXT line 1: line of 33,006 bytes (the limit is 32,766)\n"
-       "quorlin: warning: News.TXT has LF line ends and no CR: it reads as one line. Convert it with "
-       "unix2dos, or set the editor to save CR LF line ends\n"},
+       "quorlin: warning: News.TXT has LF line ends and no CR: it reads as one line. " +
+           wayOut(WayOut::kLineEnds, "News.TXT")},
       {"body line over the limit", "x\r\n" + std::string(32760, 'z') + "\r\n", "H\r\n", false,
        report("Illegal function call", "0087"),
        "quorlin: News.TXT line 2: line of 32,760 bytes gives a body line of more than 32,767 bytes with its "

@@ -51,6 +51,36 @@ inline std::string hostWords(HostCause cause) {
   return {};
 }
 
+// The ways out that warnings name, in the words of the host of the program
+// under test, for the file `name`.
+enum class WayOut { kLineEnds, kUtf8, kCp1252 };
+inline std::string wayOut(WayOut way, const std::string& name) {
+  if (!testingWindowsProgram()) {
+    switch (way) {
+      case WayOut::kLineEnds:
+        return "Convert it with unix2dos, or set the editor to save CR LF line ends\n";
+      case WayOut::kUtf8:
+        return "Convert it with iconv -f UTF-8 -t CP437//TRANSLIT\n";
+      case WayOut::kCp1252:
+        return "Convert it with iconv -f WINDOWS-1252 -t CP437//TRANSLIT\n";
+    }
+  }
+  switch (way) {
+    case WayOut::kLineEnds:
+      return "In Notepad, choose Windows (CRLF) line ends (the status bar) and save; or in PowerShell: "
+             "$e=[Text.Encoding]::GetEncoding(28591); $f=\"$PWD\\" + name +
+             "\"; [IO.File]::WriteAllText($f, ([IO.File]::ReadAllText($f,$e) -replace \"\\r?\\n\",\"`r`n\"), $e)\n";
+    case WayOut::kUtf8:
+      return "Notepad cannot save code page 437: in PowerShell, $f=\"$PWD\\" + name +
+             "\"; [IO.File]::WriteAllText($f, [IO.File]::ReadAllText($f), [Text.Encoding]::GetEncoding(437))\n";
+    case WayOut::kCp1252:
+      return "Notepad's Save As with Encoding ANSI writes Windows-1252: in PowerShell, $f=\"$PWD\\" + name +
+             "\"; [IO.File]::WriteAllText($f, [IO.File]::ReadAllText($f, [Text.Encoding]::GetEncoding(1252)), "
+             "[Text.Encoding]::GetEncoding(437))\n";
+  }
+  return {};
+}
+
 // Skips a case that has no meaning for the Windows program run under wine,
 // saying why.
 #define SKIP_FOR_WINDOWS_PROGRAM(why) \

@@ -35,6 +35,7 @@ TEST_F(Options, HelpAndVersionTouchNoFile) {
       {{"-V"}, versionText(), false},
       {{"board", "--version"}, versionText(), false},
       {{"/?"}, helpText(CommandLineStyle::kDos), true},
+      {{"-?"}, helpText(CommandLineStyle::kDos), true},
   };
   for (const auto& c : cases) {
     if (c.dosOnly && styleUnderTest() != CommandLineStyle::kDos) continue;
@@ -67,8 +68,11 @@ TEST_F(Options, OtherArgumentsAreIgnored) {
   dir.write("News.TXT", "x\r\n");
   RunOptions options;
   options.arguments = {"--verbose", "-v", "News.TXT", "7"};
-  // `/?` is nothing to a POSIX program; a Windows one answers it.
-  if (styleUnderTest() == CommandLineStyle::kPosix) options.arguments.push_back("/?");
+  // `/?` and `-?` are nothing to a POSIX program; a Windows one answers them.
+  if (styleUnderTest() == CommandLineStyle::kPosix) {
+    options.arguments.push_back("/?");
+    options.arguments.push_back("-?");
+  }
   const RunResult result = run(options);
   EXPECT_EQ(result.exitStatus, 0);
   EXPECT_TRUE(sameBytes(result.output, kStartBytes + kDoneBytes));

@@ -18,8 +18,9 @@ namespace {
 
 const std::string kIndent(20, ' ');
 const std::string kLfWarning =
-    "quorlin: warning: News.TXT has LF line ends and no CR: it reads as one line. Convert it with unix2dos, "
-    "or set the editor to save CR LF line ends\n";
+    "quorlin: warning: News.TXT has LF line ends and no CR: it reads as one line. " +
+    wayOut(WayOut::kLineEnds, "News.TXT");
+const std::string kUtf8News = wayOut(WayOut::kUtf8, "News.TXT");
 
 std::string article(const std::string& banner, const std::string& subject) {
   return "\f" + banner + "\r\n" + expectedSubjectLine(subject) + expectedArticleLine(1);
@@ -54,31 +55,33 @@ TEST_F(Warnings, EachTrapIsNamedAndNothingElseChanges) {
        kIndent + "one\ntwo\n\r\n", kLfWarning},
       {"a banner with LF line ends", "SUBJECT[a]\r\n", "HEAD\nmore\n", article("HEAD\nmore\n", "a"),
        "quorlin: warning: Head.Ans has LF line ends and no CR: its first line, the banner, runs to the end of "
-       "the file. Convert it with unix2dos, or set the editor to save CR LF line ends\n"},
+       "the file. " + wayOut(WayOut::kLineEnds, "Head.Ans")},
       {"CR alone ends lines", "a\rb\r", std::nullopt, kIndent + "a\r\n" + kIndent + "b\r\n", ""},
       {"an LF beside CR LF ends", "a\nb\r\nc\r\n", std::nullopt,
-       kIndent + "a\nb\r\n" + kIndent + "c\r\n", ""},
+       kIndent + "a\nb\r\n" + kIndent + "c\r\n",
+       "quorlin: warning: News.TXT line 1 ends in LF alone, in a file of CR LF line ends: the line after it "
+       "joins it and its tags are lost. " + wayOut(WayOut::kLineEnds, "News.TXT")},
       {"UTF-8 with a byte-order mark", "\xEF\xBB\xBF" "Caf\xC3\xA9\r\ncr\xC3\xA8me br\xC3\xBBl\xC3\xA9" "e\r\n",
        std::nullopt, kIndent + "\xEF\xBB\xBF" "Caf\xC3\xA9\r\n" + kIndent + "cr\xC3\xA8me br\xC3\xBBl\xC3\xA9" "e\r\n",
        "quorlin: warning: News.TXT begins with a UTF-8 byte-order mark, which callers see as three stray "
-       "characters. Convert it with iconv -f UTF-8 -t CP437//TRANSLIT\n"
+       "characters. " + kUtf8News +
        "quorlin: warning: News.TXT is UTF-8, not code page 437 (5 characters of two bytes or more): callers "
-       "see each as two or three stray characters. Convert it with iconv -f UTF-8 -t CP437//TRANSLIT\n"},
+       "see each as two or three stray characters. " + kUtf8News},
       {"UTF-8 box drawing", "\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80 rule\r\n", std::nullopt,
        kIndent + "\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80 rule\r\n",
        "quorlin: warning: News.TXT is UTF-8, not code page 437 (3 characters of two bytes or more): callers "
-       "see each as two or three stray characters. Convert it with iconv -f UTF-8 -t CP437//TRANSLIT\n"},
+       "see each as two or three stray characters. " + kUtf8News},
       {"code page 437 art", art + "\r\n" + art + "\r\n", std::nullopt,
        kIndent + "\xB0\xB1\xB2\xDB \x1b[1;31m\xC9\xCD\xCD\xBB \xC4\xC4\xC4 \x82t\x82\r\n" + kIndent +
            "\xB0\xB1\xB2\xDB \x1b[1;31m\xC9\xCD\xCD\xBB \xC4\xC4\xC4 \x82t\x82\r\n",
        ""},
       {"UTF-8 only in the upper half of a word of a whole block", upperHalf, std::nullopt, upperHalfAns,
        "quorlin: warning: News.TXT is UTF-8, not code page 437 (3 characters of two bytes or more): callers "
-       "see each as two or three stray characters. Convert it with iconv -f UTF-8 -t CP437//TRANSLIT\n"},
+       "see each as two or three stray characters. " + kUtf8News},
       {"UTF-8 banner", "SUBJECT[a]\r\n", "\xE2\x95\x90\xE2\x95\x90\xE2\x95\x90 NEWS\r\n",
        article("\xE2\x95\x90\xE2\x95\x90\xE2\x95\x90 NEWS", "a"),
        "quorlin: warning: Head.Ans is UTF-8, not code page 437 (3 characters of two bytes or more): callers "
-       "see each as two or three stray characters. Convert it with iconv -f UTF-8 -t CP437//TRANSLIT\n"},
+       "see each as two or three stray characters. " + wayOut(WayOut::kUtf8, "Head.Ans")},
       {"code page 437 banner", "SUBJECT[a]\r\n", "\x1b[1;34m\xB0\xB1\xB2\xDB\xDB NEWS \xDB\xDB\xB2\xB1\xB0\r\n",
        article("\x1b[1;34m\xB0\xB1\xB2\xDB\xDB NEWS \xDB\xDB\xB2\xB1\xB0", "a"), ""},
       {"lines wider than the screen",
@@ -103,6 +106,98 @@ TEST_F(Warnings, EachTrapIsNamedAndNothingElseChanges) {
     EXPECT_TRUE(sameBytes(result.output, kStartBytes + kDoneBytes)) << c.name;
     EXPECT_TRUE(sameBytes(here.read("NEWS.ANS"), c.ans + frozenFooter())) << c.name;
     EXPECT_TRUE(sameBytes(result.errors, c.errors)) << c.name;
+  }
+}
+
+// Each silent loss, at the first line where it happens, on a run that ends
+// as it would anyway.
+TEST_F(Warnings, EachSilentLossIsNamedAtItsFirstLine) {
+  const std::string w = "quorlin: warning: ";
+  const struct {
+    const char* name;
+    std::string news;
+    std::string head;
+    std::string errors;
+  } cases[] = {
+      {"a line appended with LF alone joins the next", "a\r\nb\r\nSUBJECT[x]\nlost\r\nc\r\nd\ne\r\n", "H\r\n",
+       w + "News.TXT line 3 ends in LF alone, in a file of CR LF line ends: the line after it joins it and its "
+           "tags are lost. " + wayOut(WayOut::kLineEnds, "News.TXT")},
+      {"a date tag without its ] swallows the subject", "intro\r\nDATE[12/25/26 SUBJECT[Xmas]\r\nbody\r\n", "H\r\n",
+       w + "News.TXT line 2: a DATE[ tag's text runs into another tag, the sign of a missing ]: the tag inside it "
+           "does nothing\n"},
+      {"a date tag without its ] swallows a colour", "DATE[12/25/26 COLOUR[12]red] text\r\n", "H\r\n",
+       w + "News.TXT line 1: a DATE[ tag's text runs into another tag, the sign of a missing ]: the tag inside it "
+           "does nothing\n"},
+      {"a subject tag without its ] swallows a date", "a\r\nSUBJECT[Xmas DATE[12/25/26]\r\n", "H\r\n",
+       w + "News.TXT line 2: a SUBJECT[ tag's text runs into another tag, the sign of a missing ]: the tag shows "
+           "in the subject and does nothing\n"},
+      {"a colour tag in a subject", "SUBJECT[COLOUR[12]Hot] x\r\n", "H\r\n",
+       w + "News.TXT line 1: a SUBJECT[ tag's text runs into another tag, the sign of a missing ]: the tag shows "
+           "in the subject and does nothing\n"},
+      {"COLOR spelt the American way", "one\r\nCOLOR[15]white and color[12]red\r\n", "H\r\n",
+       w + "News.TXT line 2: COLOR[ is no tag (the colour tag is COLOUR[nn]): callers see it as text (2 times in "
+           "all)\n"},
+      {"a colour code of one digit", "COLOUR[7]grey\r\n", "H\r\n",
+       w + "News.TXT line 1: a COLOUR[ tag without its ] three characters on (the code is two digits, 00 to 15): "
+           "callers see it as text\n"},
+      {"colour codes past 15", "a\r\nb COLOUR[16]c COLOUR[99]d\r\nCOLOUR[1x]SUBJECT[s]\r\n", "H\r\n",
+       w + "News.TXT line 2: a COLOUR[ tag whose code is not two digits from 00 to 15 vanishes and sets no colour "
+           "(3 times in all)\n"},
+      {"a tabbed table wider than the screen", "ok\r\n\tA\tB\tC\tD\tE\tF\tG\tH\r\n\tA\tB\tC\tD\tE\tF\tG\r\n", "H\r\n",
+       w + "1 body line of News.TXT passes the 80-column screen and wraps (the first is line 2): with the "
+           "20-space indent, a line's text has 60 columns, colour tags taking none\n"},
+      {"a tabbed line with tags", "COLOUR[12]\tA\tB\tC\tD\tE\tF\tG\tH\r\n", "H\r\n",
+       w + "1 body line of News.TXT passes the 80-column screen and wraps (the first is line 1): with the "
+           "20-space indent, a line's text has 60 columns, colour tags taking none\n"},
+      {"a banner that ends in LF alone", "SUBJECT[a]\r\n", "BANNER\nsecond\r\nthird\r\n",
+       w + "Head.Ans line 1, the banner, ends in LF alone, in a file of CR LF line ends: the line after it joins "
+           "the banner of every article. " + wayOut(WayOut::kLineEnds, "Head.Ans")},
+      {"a banner wider than the screen", "SUBJECT[a]\r\n", "\x1b[1;34m" + std::string(81, '\xDB') + "\x1b[0m\r\n",
+       w + "Head.Ans line 1, the banner, takes 81 columns and wraps on the callers' 80-column screen (escapes "
+           "taking none)\n"},
+      {"a banner that moves the cursor", "SUBJECT[a]\r\n", "\x1b[2J\x1b[1;1H\x1b[1;33mNEWS\r\n",
+       w + "Head.Ans line 1, the banner, holds escapes or control bytes that move the cursor: only colour escapes "
+           "(ending in m) keep each article's page in place\n"},
+      {"Windows-1252 curly quotes and dashes",
+       readFile(std::string(sourceDir()) + "/tests/samples/notepad-1252/News.TXT"), "H\r\n",
+       w + "News.TXT looks like Windows-1252 (Notepad's ANSI), not code page 437, from line 2 on: callers see its "
+           "curly quotes, dashes and accented letters as other characters. " +
+           wayOut(WayOut::kCp1252, "News.TXT")},
+      {"Windows-1252 French", readFile(std::string(sourceDir()) + "/tests/samples/notepad-1252-french/News.TXT"),
+       "H\r\n",
+       w + "News.TXT looks like Windows-1252 (Notepad's ANSI), not code page 437, from line 3 on: callers see its "
+           "curly quotes, dashes and accented letters as other characters. " +
+           wayOut(WayOut::kCp1252, "News.TXT")},
+  };
+  for (const auto& c : cases) {
+    ScratchDir here;
+    here.write("News.TXT", c.news);
+    here.write("Head.Ans", c.head);
+    RunOptions options;
+    options.directory = here.path();
+    options.frozenClock = kFrozenAt;
+    const RunResult result = runQuorlin(options);
+    EXPECT_EQ(result.exitStatus, 0) << c.name;
+    EXPECT_TRUE(sameBytes(result.output, kStartBytes + kDoneBytes)) << c.name;
+    EXPECT_TRUE(sameBytes(result.errors, c.errors)) << c.name;
+  }
+}
+
+// No false alarm: the README's example, and news as boards write it, in
+// code page 437, French and German, and art of boxes and blocks.
+TEST_F(Warnings, NoneOnCleanNews) {
+  const std::string root = sourceDir();
+  for (const std::string& from : {root + "/examples/", root + "/tests/samples/french-437/",
+                                 root + "/tests/samples/german-437/", root + "/tests/samples/art-437/"}) {
+    ScratchDir here;
+    here.write("News.TXT", readFile(from + "News.TXT"));
+    here.write("Head.Ans", readFile(from + "Head.Ans"));
+    RunOptions options;
+    options.directory = here.path();
+    options.frozenClock = kFrozenAt;
+    const RunResult result = runQuorlin(options);
+    EXPECT_EQ(result.exitStatus, 0) << from;
+    EXPECT_TRUE(sameBytes(result.errors, "")) << from;
   }
 }
 

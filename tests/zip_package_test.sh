@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Windows zip, end to end: made by CPack, its contents listed and
-# checked (documents with DOS line ends, a program that needs no DLL beyond
-# Windows' own), unpacked, and its quorlin.exe run under wine on the shipped
+# checked (documents with DOS line ends, the Windows part of the README, a
+# quick start in plain ASCII, the manual in marked UTF-8, a program that
+# needs no DLL beyond Windows' own), unpacked, and its quorlin.exe run under wine on the shipped
 # example under a frozen clock, the output compared byte for byte with the
 # golden file.
 #
@@ -19,10 +20,10 @@ test -f "$zip" || { echo "no package at $zip"; ls "$work/package"; exit 1; }
 
 top="quorlin-${version}-win64"
 (cd "$work" && cmake -E tar xf "$zip")
-for file in quorlin.exe README.txt quorlin.txt LICENSE.txt examples/News.TXT examples/Head.Ans; do
+for file in quorlin.exe README.txt QUICKSTART.txt quorlin.txt LICENSE.txt examples/News.TXT examples/Head.Ans; do
   test -f "$work/$top/$file" || { echo "$file is missing from the zip"; exit 1; }
 done
-for text in README.txt quorlin.txt LICENSE.txt examples/News.TXT; do
+for text in README.txt QUICKSTART.txt quorlin.txt LICENSE.txt examples/News.TXT; do
   # Every line end is CR LF: no LF without its CR.
   lf=$(tr -cd '\n' <"$work/$top/$text" | wc -c)
   crlf=$(grep -c $'\r$' "$work/$top/$text" || true)
@@ -30,8 +31,24 @@ for text in README.txt quorlin.txt LICENSE.txt examples/News.TXT; do
 done
 grep -q "Windows" "$work/$top/README.txt"
 grep -q "schtasks" "$work/$top/README.txt"
+grep -q "COLOUR\[nn\]" "$work/$top/README.txt"
+# The Windows part only: nothing of the Linux set-up or the developers'.
+for linux in "## Set-up on a fresh Debian machine" "## Benchmark" "## Fuzzing" "crontab" "dpkg"; do
+  if grep -q "$linux" "$work/$top/README.txt"; then echo "README.txt holds \"$linux\""; exit 1; fi
+done
+# The quick start: install, first run, the nightly task and the traps.
+for step in 'C:\BBS\bin' 'quorlin.exe' 'schtasks /create' 'Run whether user is logged on or not' "ANSI" "CRLF"; do
+  grep -qF "$step" "$work/$top/QUICKSTART.txt" || { echo "QUICKSTART.txt lacks \"$step\""; exit 1; }
+done
+LC_ALL=C grep -q $'[\x80-\xff]' "$work/$top/QUICKSTART.txt" && { echo "QUICKSTART.txt is not plain ASCII"; exit 1; }
 grep -q "MIT License" "$work/$top/LICENSE.txt"
-LC_ALL=C grep -q "Caf"$'\xe9' "$work/$top/quorlin.txt"
+# The README and the manual in UTF-8, marked so that Notepad reads them so.
+for text in README.txt quorlin.txt; do
+  test "$(head -c 3 "$work/$top/$text" | od -An -tx1 | tr -d ' ')" = efbbbf || {
+    echo "$text has no UTF-8 byte-order mark"; exit 1; }
+  iconv -f UTF-8 -t UTF-8 "$work/$top/$text" >/dev/null
+done
+LC_ALL=C grep -q "Caf"$'\xc3\xa9' "$work/$top/quorlin.txt"
 
 # Linked statically: only DLLs every Windows has.
 dlls="$(x86_64-w64-mingw32-objdump -p "$work/$top/quorlin.exe" | sed -n 's/^\s*DLL Name: //p' | sort -u)"

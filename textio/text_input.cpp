@@ -40,6 +40,9 @@ void TextInput::openChecked(std::string_view name, const TextOutput* output, boo
   sawLf_ = false;
   sawCr_ = false;
   encoding_ = Utf8Census();
+  ansi_ = Cp1252Census();
+  if (!look) ansi_.stop();
+  firstLfLine_ = 0;
 }
 
 FileIdentity TextInput::refuseUnfit(HostFile& opened, const TextOutput* output) {
@@ -80,6 +83,7 @@ void TextInput::readBlock() {
     // The common block: whole words of its own.
     const bool high = flagBytes(buffer_.data() + at, kBlockSize / kFlagWordBytes, kMarked, &flags_[at / kFlagWordBytes]);
     encoding_.note(buffer_.data() + at, kBlockSize, high);
+    if (high) ansi_.note(buffer_.data() + at, kBlockSize, lineOfBlock(at));
     return;
   }
   flagFrom(at, got);
@@ -96,11 +100,15 @@ void TextInput::flagFrom(std::size_t from, std::size_t noted) {
   // A high byte may lie outside the bytes noted: the census then only walks
   // them for nothing. A block that ends within a word is walked, so nothing
   // past count_ counts.
-  if (noted != 0) encoding_.note(buffer_.data() + from, noted, used != 0 || high);
+  if (noted != 0) {
+    encoding_.note(buffer_.data() + from, noted, used != 0 || high);
+    if (used != 0 || high) ansi_.note(buffer_.data() + from, noted, lineOfBlock(from));
+  }
 }
 
 std::size_t TextInput::findWithin(std::size_t from, std::size_t limit, ByteMarks* marks, std::size_t base,
                                   std::size_t& marked) {
+  *controls_ = controlValue_;  // not looked for on this rare road
   if (marks != nullptr) {
     marks->byte = kMarked;
     marks->count = marked;
@@ -182,7 +190,9 @@ std::string_view TextInput::readRest(std::size_t start, std::size_t at, ByteMark
       return {reinterpret_cast<const char*>(bytes + start), at - start};
     }
   }
-  // The rest is searched as it lies, its NUL bytes dropped as it goes.
+  // The rest is searched as it lies, its NUL bytes dropped as it goes;
+  // its control bytes are not looked for on this rare road.
+  *controls_ = controlValue_;
   if (marks != nullptr) marks->byte = kMarked;
   LineInBuffer line{start, at, at};
   bool afterStoredLf = false;
@@ -228,7 +238,10 @@ std::string_view TextInput::readRest(std::size_t start, std::size_t at, ByteMark
     if (line.kept - line.start + 1 > kMaxLine) failLong(line.next - 1, line.kept - line.start, afterStoredLf);
     bytes[line.kept++] = b;
     afterStoredLf = b == kLf;
-    sawLf_ = sawLf_ || afterStoredLf;
+    if (afterStoredLf && !sawLf_) {
+      sawLf_ = true;
+      firstLfLine_ = lineNumber_ != nullptr ? *lineNumber_ : 1;
+    }
   }
   if (endedByCr) {
     // An LF right after the CR belongs to the line end; looking at it may

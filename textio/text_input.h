@@ -20,6 +20,7 @@
 #include "textio/buffer_sizes.h"
 #include "textio/host_file.h"
 #include "textio/line_bytes.h"
+#include "textio/cp1252_census.h"
 #include "textio/utf8_census.h"
 
 namespace quorlin {
@@ -158,6 +159,29 @@ class TextInput {
   // Whether the bytes read so far are UTF-8 rather than code page 437,
   // told from each block as it comes in.
   const Utf8Census& encoding() const { return encoding_; }
+  // Whether they look like Windows-1252 rather than code page 437; only the
+  // bytes read after an `open`, not a `reopen`, are looked at.
+  const Cp1252Census& ansi() const { return ansi_; }
+
+  // Where the caller keeps its count of the lines read, which is the number
+  // of the line being read while `readLine` reads it and the number of the
+  // last line read while `atEnd` looks: the findings below name lines by
+  // it. Without it they take the first line for every one. `lineNumber`
+  // outlives the channel's reading.
+  void numberLinesBy(const std::size_t& lineNumber) { lineNumber_ = &lineNumber; }
+
+  // The line where an LF was first stored; 0 while none was.
+  std::size_t firstLfLine() const { return firstLfLine_; }
+
+  // Where to tell that a line read may hold a control byte besides its
+  // line end (a tab, an escape), whose width on screen is then not its
+  // count of bytes: `flag` is set to `value` then, and the caller clears
+  // it. Told where a line's bytes are looked at anyway, and always on the
+  // rare roads that do not look. `flag` outlives the channel's reading.
+  void flagControlsIn(std::size_t& flag, std::size_t value) {
+    controls_ = &flag;
+    controlValue_ = value;
+  }
 
   const HostFile& file() const { return file_; }
   // Which file of the host is open, as `open` found it; after `reopen`,
@@ -177,7 +201,7 @@ class TextInput {
   // `marks` (when given) as its offset from `base`, at marks->at[marked],
   // `marked` counting on. `from` lies before count_, and the line from
   // `base` to count_ is no longer than a line may be.
-  std::size_t findFlagged(std::size_t from, ByteMarks* marks, std::size_t base, std::size_t& marked) const {
+  std::size_t findFlagged(std::size_t from, ByteMarks* marks, std::size_t base, std::size_t& marked) {
     std::size_t word = from / kFlagWordBytes;
     std::size_t first = from - from % kFlagWordBytes;  // the byte of bit 0 of the word
     std::uint64_t bits = flags_[word] & (~std::uint64_t{0} << from % kFlagWordBytes);
@@ -196,6 +220,8 @@ class TextInput {
         if (marks != nullptr) marks->at[marked++] = static_cast<std::uint16_t>(at - base);
       } else if (isLineByte(b)) {
         return at;
+      } else {
+        *controls_ = controlValue_;
       }
       bits &= bits - 1;
     }
@@ -208,6 +234,12 @@ class TextInput {
   // count_ in its word; the census is told of a byte above 127 among the
   // `noted` bytes from `from` on (a block just read).
   void flagFrom(std::size_t from, std::size_t noted);
+
+  // The line that the block read at `at` begins in: a block read when
+  // nothing unread is left begins the line after the last one read.
+  std::size_t lineOfBlock(std::size_t at) const {
+    return lineNumber_ == nullptr ? 1 : *lineNumber_ + (next_ == at ? 1 : 0);
+  }
 
   // The next byte of text (0-255) without taking it, or -1 at the end.
   int peek();
@@ -257,6 +289,12 @@ class TextInput {
   bool sawLf_ = false;     // an LF was stored in a line
   bool sawCr_ = false;     // a CR ended a line or was stored
   Utf8Census encoding_;    // of the blocks read
+  Cp1252Census ansi_;      // of the same
+  const std::size_t* lineNumber_ = nullptr;  // the caller's count of lines read
+  std::size_t firstLfLine_ = 0;              // where an LF was first stored
+  std::size_t unwatchedControls_ = 0;
+  std::size_t* controls_ = &unwatchedControls_;  // set to controlValue_ when a line may hold a control byte
+  std::size_t controlValue_ = 1;
 };
 
 }  // namespace quorlin
