@@ -214,11 +214,17 @@ TEST_F(Atomic, WhereNewsAnsCannotBeReplacedTheNewsIsCheckedFirst) {
       options.arguments = {"--atomic"};
       const RunResult result = runQuorlin(options);
       const std::string label = std::string(c.name) + (fails ? ", failing" : "");
+      // wine, at the first runs in the prefix it makes for nobody, puts a
+      // line of its own before the program's.
+      const std::size_t own = result.errors.find("quorlin: ");
+      const std::string errors = options.unprivileged && testingWindowsProgram() && own != std::string::npos
+                                     ? result.errors.substr(own)
+                                     : result.errors;
       EXPECT_EQ(here.entries(), before) << label;
       if (fails) {
         EXPECT_EQ(result.exitStatus, 255) << label;
         EXPECT_TRUE(sameBytes(result.output, kStartBytes + report("File not found", "0087"))) << label;
-        EXPECT_TRUE(sameBytes(result.errors, fallbackWords(c.why) + "quorlin: cannot open Head.Ans: " +
+        EXPECT_TRUE(sameBytes(errors, fallbackWords(c.why) + "quorlin: cannot open Head.Ans: " +
                                                  hostWords(HostCause::kNoSuchFile) + "\n" + kKept))
             << label;
         if (c.kind != Kind::kDevice) {
@@ -227,7 +233,7 @@ TEST_F(Atomic, WhereNewsAnsCannotBeReplacedTheNewsIsCheckedFirst) {
       } else {
         EXPECT_EQ(result.exitStatus, 0) << label;
         EXPECT_TRUE(sameBytes(result.output, kStartBytes + kDoneBytes)) << label;
-        EXPECT_TRUE(sameBytes(result.errors, fallbackWords(c.why))) << label;
+        EXPECT_TRUE(sameBytes(errors, fallbackWords(c.why))) << label;
         if (c.kind != Kind::kDevice) {
           EXPECT_TRUE(sameBytes(here.read("News.Ans"), kIndent + "kept\r\n" + frozenFooter())) << label;
         }
