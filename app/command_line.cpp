@@ -24,6 +24,11 @@ constexpr std::string_view kUsage =
     "own page. The banner of each article is the first line of Head.Ans.\n"
     "Every run replaces News.Ans; other arguments are ignored.\n"
     "\n"
+    "  --check         compile without writing News.Ans or drawing the screen:\n"
+    "                  warnings and the cause of a failure on standard error,\n"
+    "                  exit status 0 clean, 1 with warnings, 255 would fail\n"
+    "  --atomic        replace News.Ans in one step, and only when the compile\n"
+    "                  succeeds: a failed run leaves the old one whole\n"
     "  -h, --help      show this help and exit\n"
     "  -V, --version   show the version and exit\n"
     "\n"
@@ -49,9 +54,18 @@ Request requestFrom(std::span<const std::string_view> arguments, CommandLineStyl
   return Request::kCompile;
 }
 
+CompileOptions compileOptionsFrom(std::span<const std::string_view> arguments) {
+  CompileOptions options;
+  for (const std::string_view argument : arguments) {
+    if (argument == "--check") options.check = true;
+    if (argument == "--atomic") options.atomic = true;
+  }
+  return options;
+}
+
 std::string helpText(CommandLineStyle style) {
-  std::string text = style == CommandLineStyle::kDos ? "Usage: quorlin [/? | --help | --version]\n\n"
-                                                     : "Usage: quorlin [--help | --version]\n\n";
+  std::string text = style == CommandLineStyle::kDos ? "Usage: quorlin [--check | --atomic | /? | --help | --version]\n\n"
+                                                     : "Usage: quorlin [--check | --atomic | --help | --version]\n\n";
   text += kUsage;
   text += style == CommandLineStyle::kDos ? kManualDos : kManualPosix;
   if (style == CommandLineStyle::kDos) {

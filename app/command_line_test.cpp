@@ -39,10 +39,32 @@ TEST(CommandLine, RecognisesTheTwoOptionsAnywhereAndIgnoresEverythingElse) {
   }
 }
 
+TEST(CommandLine, TheCompileOptionsStandAnywhere) {
+  const struct {
+    std::vector<std::string_view> arguments;
+    bool check;
+    bool atomic;
+  } cases[] = {
+      {{}, false, false},
+      {{"--check"}, true, false},
+      {{"--atomic"}, false, true},
+      {{"board", "--atomic", "7", "--check"}, true, true},
+      {{"--CHECK", "-check", "--check=yes", "check", "--atomically", "-a", ""}, false, false},
+  };
+  for (const auto& c : cases) {
+    const CompileOptions options = compileOptionsFrom(c.arguments);
+    EXPECT_EQ(options.check, c.check) << c.arguments.size();
+    EXPECT_EQ(options.atomic, c.atomic) << c.arguments.size();
+    // They ask for a compile: help and version still decide beside them.
+    EXPECT_EQ(requestFrom(c.arguments, CommandLineStyle::kPosix), Request::kCompile);
+  }
+}
+
 TEST(CommandLine, TheHelpNamesTheFilesTheOptionsAndTheManual) {
   for (const CommandLineStyle style : {CommandLineStyle::kPosix, CommandLineStyle::kDos}) {
     const std::string help = helpText(style);
     for (const char* word : {"Usage: quorlin", "News.TXT", "News.Ans", "Head.Ans", "--help", "--version",
+                             "  --check ", "  --atomic ",
                              "-h,", "-V,", "255"}) {
       EXPECT_NE(help.find(word), std::string::npos) << word;
     }

@@ -26,8 +26,10 @@ std::size_t formatColour(char (&out)[16], int foreground, int background) {
 
 }  // namespace
 
-Console::Console(TerminalStreams streams)
-    : streams_(streams), outIsTerminal_(isConsole(streams.out)), inIsTerminal_(isConsole(streams.in)) {
+Console::Console(TerminalStreams streams, ConsoleUse use)
+    : streams_(streams),
+      outIsTerminal_(use == ConsoleUse::kScreen && isConsole(streams.out)),
+      inIsTerminal_(use == ConsoleUse::kScreen && isConsole(streams.in)) {
   if (outIsTerminal_) borrowTerminal(streams_, kGiveBack);
 }
 

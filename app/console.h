@@ -16,11 +16,17 @@
 
 namespace quorlin {
 
+// What a run does with the console: draws its screen (and may await a
+// key), or only writes lines to standard error and leaves the terminal as
+// it is, standard output unused (a check).
+enum class ConsoleUse { kScreen, kErrorsOnly };
+
 class Console {
  public:
   // A console drawing on `streams.out` and reading keys from `streams.in`;
-  // diagnostics and warnings go to `streams.err`, standard error.
-  explicit Console(TerminalStreams streams);
+  // diagnostics and warnings go to `streams.err`, standard error. With
+  // kErrorsOnly the terminal is never taken: nothing of it is changed.
+  explicit Console(TerminalStreams streams, ConsoleUse use = ConsoleUse::kScreen);
   Console(const Console&) = delete;
   Console& operator=(const Console&) = delete;
   ~Console();

@@ -48,11 +48,13 @@ std::string channelCause(const FailureFacts& facts) {
       }
       return "cannot read " + file + ": " + hostWords(detail, facts.number);
     case FailureDetail::Step::kWrite:
+      if (detail.oldKept) return "cannot write the new " + file + ": " + hostWords(detail, facts.number);
       if (facts.number == kDiskFull) {
         return "cannot write " + file + ": " + hostWords(detail, facts.number) + "; it keeps the bytes that fitted";
       }
       return "cannot write " + file + ": " + hostWords(detail, facts.number);
     case FailureDetail::Step::kClose:
+      if (detail.oldKept) return "cannot put the new " + file + " in place: " + hostWords(detail, facts.number);
       return "cannot close " + file + ": " + hostWords(detail, facts.number);
     case FailureDetail::Step::kNone:
       break;

@@ -4,10 +4,13 @@
 #include <memory>
 #include <new>
 #include <stdexcept>
+#include <string>
+#include <utility>
 
 #include "app/diagnosis.h"
 #include "app/process_start.h"
 #include "app/status_screen.h"
+#include "app/terminal.h"
 #include "news/article_footer.h"
 #include "news/article_header.h"
 #include "news/compile_state.h"
@@ -42,6 +45,34 @@ struct Channels {
   TextInput news;
   TextOutput ans;
   ByteMarks brackets;  // where each line's tags may end, found as it is read
+};
+
+// What one compile shows of itself.
+enum class Showing {
+  kScreen,      // the status screen, and a failure's report on standard output
+  kErrorsOnly,  // a check: nothing on the screen or standard output; the
+                // report, its cause and the warnings on standard error
+  kNothing,     // a check whose outcome only decides what comes next
+};
+
+// One compile: what it shows, and where the bytes of News.Ans go.
+struct Pass {
+  Showing showing = Showing::kScreen;
+  TextOutput::Destination destination = TextOutput::Destination::kInPlace;
+  const Replacement* replacement = nullptr;  // with kReplacement: made, and its new file open
+  HostFile newFile;
+};
+
+Pass passOf(Showing showing, TextOutput::Destination destination) {
+  Pass pass;
+  pass.showing = showing;
+  pass.destination = destination;
+  return pass;
+}
+
+struct Outcome {
+  int status = 0;  // 0, or 255 after a failure
+  bool warned = false;
 };
 
 // How far the run got, for the words of a failure.
@@ -90,9 +121,37 @@ std::string diagnosisOf(const FatalError& failure, CallSite site, const Progress
 // terminal has been given back, below whatever the run left on the screen;
 // the warnings of what the run saw follow last.
 // `channels` is null when the failure was that there was no memory for them.
-int endWithError(Console& console, Channels* channels, const FatalError& failure, CallSite site,
-                 const Progress& progress, TextCensus& census) {
+// `newFile` is the new file of a replacement that the channel on News.Ans
+// has not taken yet, or none.
+Outcome endWithError(Console& console, Channels* channels, const FatalError& failure, CallSite site,
+                     const Progress& progress, TextCensus& census, const Pass& pass, HostFile& newFile) {
   const Location where{kBase, static_cast<std::uint16_t>(site)};
+  // A replacement puts nothing in place once the run has failed.
+  if (newFile.isOpen()) abandonReplacement(newFile, *pass.replacement);
+  if (channels != nullptr) channels->ans.abandon();
+  if (pass.showing != Showing::kScreen) {
+    // A check: what a run would report, in the lines of standard error.
+    std::string words;
+    auto tell = [&](const FatalError& what) {
+      std::string report = reportLine(what.number(), where);
+      while (!report.empty() && (report.front() == '\r' || report.front() == '\n')) report.erase(0, 1);
+      while (!report.empty() && (report.back() == '\r' || report.back() == '\n')) report.pop_back();
+      words += "quorlin: " + report + "\n" + diagnosisOf(what, site, progress);
+    };
+    tell(failure);
+    while (channels != nullptr) {
+      try {
+        closeAll(channels->ans, channels->news);
+        break;
+      } catch (const FatalError& again) {
+        tell(again);
+      }
+    }
+    if (channels != nullptr) noteNewsText(census, channels->news);
+    const std::string warnings = census.warnings(hostAdviceStyle());
+    if (pass.showing == Showing::kErrorsOnly) console.writeDiagnostic(words + warnings);
+    return {255, !warnings.empty()};
+  }
   const bool holdBack = console.outputIsTerminal();
   std::string heldBack;
   auto tell = [&](const FatalError& what) {
@@ -113,24 +172,50 @@ int endWithError(Console& console, Channels* channels, const FatalError& failure
       tell(again);
     }
   }
+  // Only a run that writes in place leaves a News.Ans of its own.
+  if (pass.destination != TextOutput::Destination::kInPlace) {
+    const std::string kept = "quorlin: News.Ans is left as it was\n";
+    if (holdBack) {
+      heldBack += kept;
+    } else {
+      console.writeDiagnostic(kept);
+    }
+  }
   if (console.inputIsTerminal() && console.outputIsTerminal()) console.awaitKey();
   console.restore();
   if (holdBack) console.writeDiagnostic(heldBack);
   if (channels != nullptr) noteNewsText(census, channels->news);
-  console.writeDiagnostic(census.warnings(hostAdviceStyle()));
-  return 255;
+  const std::string warnings = census.warnings(hostAdviceStyle());
+  console.writeDiagnostic(warnings);
+  return {255, !warnings.empty()};
 }
 
-}  // namespace
+// Opens the channel on News.Ans for `pass`, handing it the new file of a
+// replacement. Kept out of the compile's loop, whose code it would crowd.
+[[gnu::noinline]] void openAns(TextOutput& ans, const TextInput& news, const Pass& pass, HostFile& newFile) {
+  if (pass.destination == TextOutput::Destination::kInPlace) {
+    ans.open("News.Ans", news, "Head.Ans");
+  } else {
+    ans.openFor(pass.destination, "News.Ans", news, "Head.Ans", pass.replacement, std::exchange(newFile, {}));
+  }
+}
 
-int runCompile(Console& console, const Clock& clock) {
+Outcome compile(Console& console, const Clock& clock, const Pass& pass) {
   CallSite site = CallSite::kShowStart;
   std::unique_ptr<Channels> channels;
   Progress progress;
   CompileState state;
+  // A check also tells of an article taller than the callers' screen.
+  if (pass.showing == Showing::kErrorsOnly) state.census.watchArticleHeight();
+  // The new file of a replacement, until the channel on News.Ans has it.
+  HostFile newFile = pass.newFile;
+  auto fail = [&](const FatalError& failure) {
+    return endWithError(console, channels.get(), failure, site, progress, state.census, pass, newFile);
+  };
+  const bool shown = pass.showing == Showing::kScreen;
   try {
     StatusScreen screen(console);
-    screen.showStart();
+    if (shown) screen.showStart();
 
     const Palette palette = buildPalette();
 
@@ -148,7 +233,7 @@ int runCompile(Console& console, const Clock& clock) {
     state.census.countLinesBy(progress.linesRead);
     news.open("News.TXT");
     site = CallSite::kOpenAns;
-    ans.open("News.Ans", news, "Head.Ans");
+    openAns(ans, news, pass, newFile);
     ByteMarks& brackets = channels->brackets;
     brackets.byte = '[';
     // A body line within the screen in bytes is within it in columns,
@@ -207,22 +292,58 @@ int runCompile(Console& console, const Clock& clock) {
     site = CallSite::kFooter;
     footer.write();
     site = CallSite::kShowDone;
-    screen.showDone();
+    if (shown) screen.showDone();
     site = CallSite::kCloseAll;
     closeAll(ans, news);
   } catch (const FatalError& failure) {
-    return endWithError(console, channels.get(), failure, site, progress, state.census);
+    return fail(failure);
   } catch (const std::bad_alloc&) {
-    return endWithError(console, channels.get(), FatalError(kOutOfMemory), site, progress, state.census);
+    return fail(FatalError(kOutOfMemory));
   } catch (const std::length_error&) {
-    return endWithError(console, channels.get(), FatalError(kOutOfStringSpace), site, progress, state.census);
+    return fail(FatalError(kOutOfStringSpace));
   }
   console.restore();
   // What the run saw that deserves a word, once the screen is given back.
   state.census.noteEnd(progress.linesRead);
   noteNewsText(state.census, channels->news);
-  console.writeDiagnostic(state.census.warnings(hostAdviceStyle()));
-  return 0;
+  const std::string warnings = state.census.warnings(hostAdviceStyle());
+  if (pass.showing != Showing::kNothing) console.writeDiagnostic(warnings);
+  return {0, !warnings.empty()};
+}
+
+}  // namespace
+
+int runCompile(Console& console, const Clock& clock, const CompileOptions& options) {
+  using Destination = TextOutput::Destination;
+  if (options.check) {
+    const Outcome outcome = compile(console, clock, passOf(Showing::kErrorsOnly, Destination::kNowhere));
+    return outcome.status != 0 ? outcome.status : outcome.warned ? 1 : 0;
+  }
+  if (!options.atomic) return compile(console, clock, Pass{}).status;
+
+  removeUnfinishedFilesAtStop();
+  Replacement replacement;
+  HostFile newFile;
+  std::string why;
+  if (beginReplacement("News.Ans", replacement, newFile, why)) {
+    Pass pass = passOf(Showing::kScreen, Destination::kReplacement);
+    pass.replacement = &replacement;
+    pass.newFile = newFile;
+    return compile(console, clock, pass).status;
+  }
+  // Without a replacement, a failure found first leaves News.Ans whole; what
+  // can still fail while it is written (a full disk) leaves it cut short.
+  const std::string fallback = "quorlin: cannot replace News.Ans in one step: " + why +
+                               "; the news is checked first, and News.Ans written in place only if it passes\n";
+  const bool atTerminal = console.outputIsTerminal();
+  if (!atTerminal) console.writeDiagnostic(fallback);
+  const bool passes = compile(console, clock, passOf(Showing::kNothing, Destination::kNowhere)).status == 0;
+  // The run itself, with its screen and its report: into nowhere when it
+  // would fail.
+  const Pass run = passOf(Showing::kScreen, passes ? Destination::kInPlace : Destination::kNowhere);
+  const int status = compile(console, clock, run).status;
+  if (atTerminal) console.writeDiagnostic(fallback);
+  return status;
 }
 
 }  // namespace quorlin

@@ -1,6 +1,7 @@
 // quorlin: compiles News.TXT of the current directory into News.Ans.
 // --help and --version are answered without touching a file or the
-// screen; every other argument is ignored.
+// screen; --check and --atomic change what the compile does with News.Ans
+// (app/command_line.h); every other argument is ignored.
 
 #include <string_view>
 #include <vector>
@@ -27,7 +28,9 @@ int main(int argc, char** argv) {
     case quorlin::Request::kCompile:
       break;
   }
+  const quorlin::CompileOptions options = quorlin::compileOptionsFrom(arguments);
   quorlin::prepareProcess();
-  quorlin::Console console(quorlin::standardStreams());
-  return quorlin::runCompile(console, quorlin::systemClock());
+  quorlin::Console console(quorlin::standardStreams(),
+                           options.check ? quorlin::ConsoleUse::kErrorsOnly : quorlin::ConsoleUse::kScreen);
+  return quorlin::runCompile(console, quorlin::systemClock(), options);
 }

@@ -39,6 +39,12 @@ void borrowTerminal(TerminalStreams streams, std::string_view giveBack);
 // Escape sequences that need giving back have been written.
 void markDrawn();
 
+// Arranges that whatever ends the process from outside (a signal; Ctrl-C,
+// Ctrl-Break or the console window closed on Windows) first removes the
+// new file of a replacement under way (textio/host_file.h), whether the
+// terminal is borrowed or not. Once arranged, it stays so.
+void removeUnfinishedFilesAtStop();
+
 // The bytes that set the console again as the Console last drew it (its
 // colour pair, the cursor hidden), written when the run takes the terminal
 // back after a stop (SIGTSTP, then SIGCONT). At most 31 bytes.

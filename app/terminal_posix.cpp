@@ -10,6 +10,8 @@
 #include <csignal>
 #include <ctime>
 
+#include "textio/host_file.h"
+
 namespace quorlin {
 namespace {
 
@@ -88,6 +90,7 @@ void setAction(int signal, void (*handler)(int), int flags) {
 }
 
 extern "C" void onEndingSignal(int signal) {
+  removeUnfinishedFiles();
   giveBackForSignal();
   // The process then ends as the signal says, with its usual status: once
   // this handler returns, the signal, now at its default, is delivered.
@@ -185,6 +188,8 @@ void borrowTerminal(TerminalStreams streams, std::string_view giveBack) {
 }
 
 void markDrawn() { guard.active = 1; }
+
+void removeUnfinishedFilesAtStop() { installSignalHandlers(); }
 
 void recordDrawnState(std::string_view bytes) {
   const SignalsHeld held;  // a handler never sees half of it

@@ -4,6 +4,8 @@
 
 #include <atomic>
 
+#include "textio/host_file.h"
+
 namespace quorlin {
 namespace {
 
@@ -58,6 +60,7 @@ constexpr UINT kFailedRunStatus = 255;
 // Ctrl-C as an event rather than as a key (wine's, in a terminal) ends it
 // with the failed run's status, as the key would.
 BOOL WINAPI onControlEvent(DWORD) {
+  removeUnfinishedFiles();
   const bool atKeyPrompt = guard.inputBorrowed;
   giveBackNow();
   ExitProcess(atKeyPrompt ? kFailedRunStatus : STATUS_CONTROL_C_EXIT);
@@ -141,6 +144,8 @@ void borrowTerminal(TerminalStreams streams, std::string_view giveBack) {
 }
 
 void markDrawn() { guard.drawn = true; }
+
+void removeUnfinishedFilesAtStop() { SetConsoleCtrlHandler(onControlEvent, TRUE); }
 
 // A Windows console program is never stopped and continued.
 void recordDrawnState(std::string_view) {}

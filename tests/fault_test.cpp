@@ -16,6 +16,7 @@
 #include "tests/e2e.h"
 #include "tests/run_program.h"
 #include "tests/scratch_dir.h"
+#include "tests/scratch_mount.h"
 
 namespace quorlin::testing {
 namespace {
@@ -253,30 +254,6 @@ TEST_F(Fault, AFileHeldWithoutSharingByAnotherProgramIsPermissionDenied) {
 
 namespace quorlin::testing {
 namespace {
-
-// A small tmpfs mounted over a scratch directory for one test; the test is
-// skipped where mounting is not allowed.
-class ScratchMount {
- public:
-  ScratchMount(const std::string& path, const std::string& size) : path_(path) {
-    const std::string options = "size=" + size + ",mode=0755";
-    mounted_ = ::mount("tmpfs", path.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) == 0;
-  }
-  ~ScratchMount() {
-    if (mounted_) ::umount2(path_.c_str(), MNT_DETACH);
-  }
-  bool mounted() const { return mounted_; }
-  bool makeReadOnly() {
-    return ::mount(nullptr, path_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV, nullptr) == 0;
-  }
-
- private:
-  std::string path_;
-  bool mounted_ = false;
-};
-
-#define SKIP_UNLESS_MOUNTED(mount) \
-  if (!(mount).mounted()) GTEST_SKIP() << "cannot mount a tmpfs here (needs root and CAP_SYS_ADMIN)"
 
 // A write-protected medium is "Permission denied"; wine turns a read-only
 // mount into a plain refusal of access, not into ERROR_WRITE_PROTECT.

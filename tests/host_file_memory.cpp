@@ -90,6 +90,11 @@ ErrorNumber openForWriting(std::string_view name, HostFile& file) {
   return openOn(f, file);
 }
 
+ErrorNumber openExistingForWriting(std::string_view name, HostFile& file) {
+  File* f = lookUp(name);
+  return f == nullptr ? kNoError : openOn(f, file);
+}
+
 ErrorNumber readBlock(HostFile file, void* buffer, std::size_t size, std::size_t& got) {
   Open& o = openOf(file);
   const std::string& bytes = files[o.file].bytes;
@@ -131,6 +136,19 @@ ErrorNumber namesFile(std::string_view name, const FileIdentity& identity, bool&
   names = f != nullptr && identityOf(static_cast<std::size_t>(f - files.data())) == identity;
   return kNoError;
 }
+
+// The fuzz targets compile in place or into nowhere: no file here is ever
+// replaced.
+bool beginReplacement(std::string_view, Replacement&, HostFile&, std::string& why) {
+  why = "the files held in memory are never replaced";
+  return false;
+}
+
+ErrorNumber finishReplacement(HostFile& file, const Replacement&) { return closeFile(file); }
+
+void abandonReplacement(HostFile& file, const Replacement&) { closeFile(file); }
+
+void removeUnfinishedFiles() noexcept {}
 
 std::string lastHostErrorText() { return lastError; }
 

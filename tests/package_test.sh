@@ -69,11 +69,11 @@ grep -q "Permission is hereby granted" "$source/LICENSE"
 # the command exists, so the copy it verifies runs the unpacked binary.
 units="$work/root/usr/lib/systemd/system"
 test -f "$units/quorlin@.service" && test -f "$units/quorlin@.timer"
-grep -q "^ExecStart=quorlin$" "$units/quorlin@.service"
+grep -q "^ExecStart=quorlin --atomic$" "$units/quorlin@.service"
 grep -q "^WorkingDirectory=%f$" "$units/quorlin@.service"
 if command -v systemd-analyze >/dev/null; then
   mkdir "$work/units"
-  sed "s|^ExecStart=quorlin$|ExecStart=$binary|" "$units/quorlin@.service" >"$work/units/quorlin@.service"
+  sed "s|^ExecStart=quorlin |ExecStart=$binary |" "$units/quorlin@.service" >"$work/units/quorlin@.service"
   cp "$units/quorlin@.timer" "$work/units/"
   verified="$(systemd-analyze verify --man=no \
     "$work/units/quorlin@srv-bbs-news.service" "$work/units/quorlin@srv-bbs-news.timer" 2>&1)" ||

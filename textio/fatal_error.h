@@ -27,6 +27,7 @@ struct FailureDetail {
   std::string hostText;        // the host's own words, when the host refused
   std::size_t lineLength = 0;  // a line over the limit: its length, as far as it was counted
   bool lineLengthExact = true; // false: the count stopped short of the line's end; it is longer still
+  bool oldKept = false;        // the new file of a replacement failed: the file it was to replace is as it was
 };
 
 class FatalError : public std::exception {

@@ -38,6 +38,11 @@ ErrorNumber openForReading(std::string_view name, HostFile& file);
 // is a link to nothing is not created through.
 ErrorNumber openForWriting(std::string_view name, HostFile& file);
 
+// The same for a file that exists, found whatever its letter case; none is
+// ever created: when there is no such file, `file` stays closed and the
+// call succeeds.
+ErrorNumber openExistingForWriting(std::string_view name, HostFile& file);
+
 // Up to `size` bytes into `buffer` in one read; `got` is 0 at the physical
 // end of the file.
 ErrorNumber readBlock(HostFile file, void* buffer, std::size_t size, std::size_t& got);
@@ -79,6 +84,40 @@ ErrorNumber kindOf(HostFile file, FileKind& kind, FileIdentity* identity = nullp
 // examined), hands back the error number that failure maps to, with
 // `names` false: the entry may be that file all the same.
 ErrorNumber namesFile(std::string_view name, const FileIdentity& identity, bool& names);
+
+// A new file made to take the place of a file in one step: written in
+// full, flushed to the disk, then renamed over the old one, so that a
+// reader of that name finds either the old file whole or the new one whole.
+struct Replacement {
+  std::string target;     // the path renamed over: the name found, or where its link leads
+  std::string temporary;  // the new file, in the target's directory
+};
+
+// Makes the new file for replacing the entry `name` of the current
+// directory (found whatever its letter case; a missing one is replaced by
+// the name in capitals), empty, with the old file's permissions and, where
+// the process may, its owner, and opens it for writing into `file`. A
+// symbolic link is followed: its target is replaced and the link stays.
+// From this call until the replacement is finished or abandoned, a signal
+// that ends the process removes the new file (removeUnfinishedFiles).
+// Returns false, with nothing made and `why` saying why in a few words,
+// where one step cannot replace the file safely: it is not a regular file
+// (a device, a pipe), it has other names (hard links) that would keep the
+// old contents, or its directory takes no new file.
+bool beginReplacement(std::string_view name, Replacement& replacement, HostFile& file, std::string& why);
+
+// Flushes `file` to the disk, closes it and renames the new file over the
+// target. On a failure the new file is removed, the target is left as it
+// was, and `file` is closed.
+ErrorNumber finishReplacement(HostFile& file, const Replacement& replacement);
+
+// Closes `file` when it is open and removes the new file; the target stays
+// as it was.
+void abandonReplacement(HostFile& file, const Replacement& replacement);
+
+// Removes the new file of a replacement under way, if there is one. Safe
+// in a signal handler: it only unlinks a path prepared beforehand.
+void removeUnfinishedFiles() noexcept;
 
 // The host's own words for the last call above that failed on this thread
 // ("No such file or directory"); empty before any failure. Read on the

@@ -5,7 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 
@@ -88,6 +92,20 @@ ErrorNumber openForWriting(std::string_view name, HostFile& file) {
       fd = openRetrying(created, O_WRONLY | O_CREAT | O_EXCL);
       if (fd < 0 && errno == EEXIST) fd = openRetrying(created, O_WRONLY);
     }
+  }
+  if (fd < 0) return failure(errno, FileOperation::kOpenForWriting);
+  file = hostFile(fd);
+  return kNoError;
+}
+
+ErrorNumber openExistingForWriting(std::string_view name, HostFile& file) {
+  int fd = openRetrying(std::string(name), O_WRONLY);
+  if (fd < 0 && errno == ENOENT) {
+    // An entry that is there but leads nowhere fails as openForWriting's.
+    std::optional<std::string> found;
+    findEntry(name, found);
+    if (!found) return kNoError;
+    fd = openRetrying(*found, O_WRONLY);
   }
   if (fd < 0) return failure(errno, FileOperation::kOpenForWriting);
   file = hostFile(fd);
@@ -177,6 +195,169 @@ ErrorNumber namesFile(std::string_view name, const FileIdentity& identity, bool&
   }
   names = identityOf(entry) == identity;
   return kNoError;
+}
+
+namespace {
+
+// The new file of the replacement under way, for a signal handler to
+// remove: the path is written before `set`, and `set` cleared before the
+// path is reused.
+struct UnfinishedFile {
+  char path[PATH_MAX] = {};
+  volatile sig_atomic_t set = 0;
+};
+UnfinishedFile unfinished;
+
+void noteUnfinished(const std::string& path) {
+  std::memcpy(unfinished.path, path.c_str(), path.size() + 1);
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  unfinished.set = 1;
+}
+
+void forgetUnfinished() {
+  unfinished.set = 0;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+}
+
+const char* kindWords(mode_t mode) {
+  if (S_ISDIR(mode)) return "a directory";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+  if (S_ISFIFO(mode)) return "a pipe";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "not a regular file";
+}
+
+}  // namespace
+
+bool beginReplacement(std::string_view name, Replacement& replacement, HostFile& file, std::string& why) {
+  const std::string asGiven(name);
+  // The entry as the writer finds it: the name as written, or else the one
+  // that matches it whatever its case; none, and the new file takes the
+  // name in capitals.
+  std::string entry = asGiven;
+  struct stat info {};
+  bool exists = ::lstat(entry.c_str(), &info) == 0;
+  if (!exists) {
+    std::optional<std::string> found;
+    if (errno != ENOENT || findEntry(name, found) != kNoError) {
+      why = "cannot look at " + asGiven + ": " + std::strerror(errno);
+      return false;
+    }
+    if (found) {
+      entry = *found;
+      if (::lstat(entry.c_str(), &info) != 0) {
+        why = "cannot look at " + entry + ": " + std::strerror(errno);
+        return false;
+      }
+      exists = true;
+    } else {
+      entry = upperCased(name);
+    }
+  }
+  std::string target = entry;
+  if (exists && S_ISLNK(info.st_mode)) {
+    // The link is kept, wherever it leads (the board's display directory):
+    // the file it leads to is the one replaced, in its own directory.
+    char* const resolved = ::realpath(entry.c_str(), nullptr);
+    if (resolved == nullptr || ::stat(resolved, &info) != 0) {
+      why = asGiven + " is a symbolic link that cannot be followed: " + std::strerror(errno);
+      std::free(resolved);
+      return false;
+    }
+    target = resolved;
+    std::free(resolved);
+  }
+  if (exists && !S_ISREG(info.st_mode)) {
+    why = asGiven + " is " + kindWords(info.st_mode) + ", which cannot be replaced by another file";
+    return false;
+  }
+  if (exists && info.st_nlink > 1) {
+    why = asGiven + " has " + std::to_string(info.st_nlink - 1) +
+          (info.st_nlink == 2 ? " other name (a hard link)" : " other names (hard links)") +
+          ", which would keep the old news";
+    return false;
+  }
+  const std::size_t slash = target.rfind('/');
+  const std::string directory = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+  const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+  int fd = -1;
+  int err = 0;
+  for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+    std::string temporary = directory + "." + base + "." + std::to_string(::getpid()) +
+                            (attempt > 0 ? "-" + std::to_string(attempt) : std::string()) + ".new";
+    if (temporary.size() >= sizeof unfinished.path) {
+      err = ENAMETOOLONG;
+      break;
+    }
+    // Noted before it exists: a signal at any moment after leaves nothing.
+    noteUnfinished(temporary);
+    fd = openRetrying(temporary, O_WRONLY | O_CREAT | O_EXCL);
+    err = errno;
+    if (fd >= 0) replacement.temporary = std::move(temporary);
+    if (fd < 0 && err != EEXIST) break;
+  }
+  if (fd < 0) {
+    forgetUnfinished();
+    why = "its directory takes no new file: " + std::string(std::strerror(err));
+    return false;
+  }
+  if (exists) {
+    // The owner first, as far as the process may give it (EPERM when it
+    // is not root): a change of owner clears the set-ID bits.
+    [[maybe_unused]] const int owned = ::fchown(fd, info.st_uid, info.st_gid);
+    if (::fchmod(fd, info.st_mode & 07777) != 0) {
+      err = errno;
+      ::close(fd);
+      ::unlink(replacement.temporary.c_str());
+      forgetUnfinished();
+      why = "cannot give the new file the old one's permissions: " + std::string(std::strerror(err));
+      return false;
+    }
+  }
+  replacement.target = std::move(target);
+  file = hostFile(fd);
+  return true;
+}
+
+ErrorNumber finishReplacement(HostFile& file, const Replacement& replacement) {
+  const int fd = descriptor(file);
+  int rc;
+  do {
+    rc = ::fsync(fd);
+  } while (rc < 0 && errno == EINTR);
+  // A file system that cannot flush (EINVAL) has nothing to wait for.
+  int err = rc < 0 && errno != EINVAL ? errno : 0;
+  file = HostFile{};
+  if (::close(fd) < 0 && errno != EINTR && err == 0) err = errno;
+  if (err == 0 && ::rename(replacement.temporary.c_str(), replacement.target.c_str()) != 0) err = errno;
+  if (err != 0) {
+    ::unlink(replacement.temporary.c_str());
+    forgetUnfinished();
+    return failure(err, FileOperation::kWrite);
+  }
+  forgetUnfinished();
+  // The new name itself reaches the disk with its directory.
+  const std::size_t slash = replacement.target.rfind('/');
+  const std::string directory = slash == std::string::npos ? "." : replacement.target.substr(0, slash + 1);
+  const int dir = openRetrying(directory, O_RDONLY | O_DIRECTORY);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+  return kNoError;
+}
+
+void abandonReplacement(HostFile& file, const Replacement& replacement) {
+  if (file.isOpen()) {
+    ::close(descriptor(file));
+    file = HostFile{};
+  }
+  ::unlink(replacement.temporary.c_str());
+  forgetUnfinished();
+}
+
+void removeUnfinishedFiles() noexcept {
+  if (unfinished.set) ::unlink(unfinished.path);
 }
 
 std::string lastHostErrorText() { return lastFailure == 0 ? std::string() : std::strerror(lastFailure); }

@@ -2,6 +2,9 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <atomic>
+#include <string>
 #include <utility>
 
 #include "textio/file_names.h"
@@ -70,6 +73,16 @@ ErrorNumber openForWriting(std::string_view name, HostFile& file) {
     }
   }
   if (handle == INVALID_HANDLE_VALUE) return lastError(FileOperation::kOpenForWriting);
+  file = hostFile(handle);
+  return kNoError;
+}
+
+ErrorNumber openExistingForWriting(std::string_view name, HostFile& file) {
+  const HANDLE handle = openExisting(name, GENERIC_WRITE | FILE_READ_ATTRIBUTES);
+  if (handle == INVALID_HANDLE_VALUE) {
+    if (GetLastError() == ERROR_FILE_NOT_FOUND) return kNoError;
+    return lastError(FileOperation::kOpenForWriting);
+  }
   file = hostFile(handle);
   return kNoError;
 }
@@ -181,6 +194,123 @@ ErrorNumber namesFile(std::string_view name, const FileIdentity& identity, bool&
   CloseHandle(examined);
   names = unknown == kNoError && entry == identity;
   return unknown;
+}
+
+namespace {
+
+// The new file of the replacement under way, for the control handler to
+// remove: the path is written before `set`, and `set` cleared before the
+// path is reused.
+struct UnfinishedFile {
+  wchar_t path[MAX_PATH + 1] = {};
+  std::atomic<bool> set{false};
+};
+UnfinishedFile unfinished;
+
+std::string systemWords(DWORD code) {
+  lastFailure = code;
+  return lastHostErrorText();
+}
+
+}  // namespace
+
+bool beginReplacement(std::string_view name, Replacement& replacement, HostFile& file, std::string& why) {
+  const std::string asGiven(name);
+  std::optional<std::string> found;
+  findEntry(name, found);
+  const std::string target = found ? *found : upperCased(name);
+  DWORD attributes = FILE_ATTRIBUTE_NORMAL;
+  if (found) {
+    attributes = GetFileAttributesW(wide(target).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+      why = "cannot look at " + asGiven + ": " + systemWords(GetLastError());
+      return false;
+    }
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+      why = asGiven + " is a directory, which cannot be replaced by another file";
+      return false;
+    }
+    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+      why = asGiven + " is a symbolic link, which the replacement would put a file in place of";
+      return false;
+    }
+    const HANDLE examined = CreateFileW(wide(target).c_str(), 0, kShareAll, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (examined == INVALID_HANDLE_VALUE) {
+      why = "cannot look at " + asGiven + ": " + systemWords(GetLastError());
+      return false;
+    }
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool disk = GetFileType(examined) == FILE_TYPE_DISK;
+    const bool known = disk && GetFileInformationByHandle(examined, &info);
+    CloseHandle(examined);
+    if (!disk) {
+      why = asGiven + " is a device, which cannot be replaced by another file";
+      return false;
+    }
+    if (known && info.nNumberOfLinks > 1) {
+      const DWORD others = info.nNumberOfLinks - 1;
+      why = asGiven + " has " + std::to_string(others) +
+            (others == 1 ? " other name (a hard link)" : " other names (hard links)") +
+            ", which would keep the old news";
+      return false;
+    }
+  }
+  // Beside it, in the current directory: the names are the system's own.
+  const std::string temporary = "." + target + "." + std::to_string(GetCurrentProcessId()) + ".new";
+  const std::wstring path = wide(temporary);
+  path.copy(unfinished.path, MAX_PATH);
+  unfinished.path[std::min<std::size_t>(path.size(), MAX_PATH)] = L'\0';
+  unfinished.set = true;
+  // The attributes it had (hidden, archive), never read-only: such a file
+  // was refused for writing.
+  const DWORD kept = attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+                                   FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
+  const HANDLE handle = CreateFileW(path.c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES, kShareAll, nullptr,
+                                    CREATE_NEW, kept != 0 ? kept : FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    unfinished.set = false;
+    why = "its directory takes no new file: " + systemWords(GetLastError());
+    return false;
+  }
+  replacement.target = target;
+  replacement.temporary = temporary;
+  file = hostFile(handle);
+  return true;
+}
+
+ErrorNumber finishReplacement(HostFile& file, const Replacement& replacement) {
+  const HANDLE handle = handleOf(file);
+  file = HostFile{};
+  DWORD failed = FlushFileBuffers(handle) ? NO_ERROR : GetLastError();
+  if (!CloseHandle(handle) && failed == NO_ERROR) failed = GetLastError();
+  if (failed == NO_ERROR &&
+      !MoveFileExW(wide(replacement.temporary).c_str(), wide(replacement.target).c_str(),
+                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    failed = GetLastError();
+  }
+  if (failed != NO_ERROR) {
+    DeleteFileW(wide(replacement.temporary).c_str());
+    unfinished.set = false;
+    lastFailure = failed;
+    return errorFromHost(static_cast<int>(failed), FileOperation::kWrite);
+  }
+  unfinished.set = false;
+  return kNoError;
+}
+
+void abandonReplacement(HostFile& file, const Replacement& replacement) {
+  if (file.isOpen()) {
+    CloseHandle(handleOf(file));
+    file = HostFile{};
+  }
+  DeleteFileW(wide(replacement.temporary).c_str());
+  unfinished.set = false;
+}
+
+// The file was made sharing deletion: removed now, it goes once the
+// process's handles close as it ends.
+void removeUnfinishedFiles() noexcept {
+  if (unfinished.set) DeleteFileW(unfinished.path);
 }
 
 std::string lastHostErrorText() {

@@ -10,20 +10,51 @@
 
 namespace quorlin {
 
-TextOutput::~TextOutput() { closeFile(file_); }
-
-void TextOutput::open(std::string_view name) { openChecked(name, nullptr, {}); }
-
-void TextOutput::open(std::string_view name, const TextInput& input, std::string_view otherInput) {
-  openChecked(name, &input, otherInput);
+TextOutput::~TextOutput() {
+  abandon();
+  closeFile(file_);
 }
 
-void TextOutput::openChecked(std::string_view name, const TextInput* input, std::string_view otherInput) {
-  if (file_.isOpen()) close();
+void TextOutput::open(std::string_view name) { openChecked(name, nullptr, {}, Destination::kInPlace); }
+
+void TextOutput::open(std::string_view name, const TextInput& input, std::string_view otherInput) {
+  openChecked(name, &input, otherInput, Destination::kInPlace);
+}
+
+void TextOutput::openFor(Destination destination, std::string_view name, const TextInput& input,
+                         std::string_view otherInput, const Replacement* replacement, HostFile newFile) {
+  if (destination == Destination::kReplacement) {
+    // Taken over at once, so that whatever follows removes it on failure.
+    if (file_.isOpen()) close();
+    destination_ = destination;
+    replacement_ = *replacement;
+    file_ = newFile;
+  }
+  openChecked(name, &input, otherInput, destination);
+}
+
+void TextOutput::abandon() {
+  if (destination_ != Destination::kReplacement) return;
+  destination_ = Destination::kInPlace;
+  quorlin::abandonReplacement(file_, replacement_);
+}
+
+void TextOutput::openChecked(std::string_view name, const TextInput* input, std::string_view otherInput,
+                             Destination destination) {
+  const bool inPlace = destination == Destination::kInPlace;
+  if (inPlace && file_.isOpen()) close();
+  if (destination == Destination::kNowhere && file_.isOpen()) close();
   name_ = name;
   HostFile opened;
-  if (const ErrorNumber failed = openForWriting(name, opened)) {
+  if (const ErrorNumber failed = inPlace ? openForWriting(name, opened) : openExistingForWriting(name, opened)) {
+    abandon();
     raise(failed, FailureDetail{name_, FailureDetail::Step::kOpen, lastHostErrorText()});
+  }
+  if (!opened.isOpen()) {
+    // Nothing there to refuse: the bytes go where they are meant to.
+    identity_ = FileIdentity{};
+    startWriting(destination);
+    return;
   }
   // Nothing has been cut yet: an input reached under this name is refused
   // while it is still whole.
@@ -48,13 +79,28 @@ void TextOutput::openChecked(std::string_view name, const TextInput* input, std:
   }
   if (refused) {
     closeFile(opened);
+    abandon();
     raise(refused, FailureDetail{name_, FailureDetail::Step::kOpen, why});
   }
-  file_ = opened;
   identity_ = identity;
+  if (inPlace) {
+    file_ = opened;
+  } else if (destination == Destination::kNowhere) {
+    // Kept open, and never written: a Head.Ans that is this file is still
+    // refused, as it is on a run.
+    file_ = opened;
+  } else {
+    closeFile(opened);
+  }
+  startWriting(destination);
+  replacePending_ = inPlace && kind == FileKind::kRegular;
+}
+
+void TextOutput::startWriting(Destination destination) {
+  destination_ = destination;
   put_ = buffer_.data();
   blockEnd_ = buffer_.data() + kBlockSize;
-  replacePending_ = kind == FileKind::kRegular;
+  replacePending_ = false;
 }
 
 void TextOutput::moveToFront() { moveToFront(blockStart(), put_); }
@@ -138,9 +184,12 @@ void TextOutput::appendLarge(const char* data, std::size_t size) {
 
 void TextOutput::fail(ErrorNumber number) {
   // Whatever did not reach the disk is dropped; the channel is closed now,
-  // keeping what the file took.
+  // keeping what the file took, or, for a replacement, with its new file
+  // removed.
   put_ = blockStart();
   FailureDetail detail{name_, FailureDetail::Step::kWrite, lastHostErrorText()};
+  detail.oldKept = destination_ == Destination::kReplacement;
+  abandon();
   closeFile(file_);
   raise(number, std::move(detail));
 }
@@ -152,6 +201,7 @@ void TextOutput::cutIfPending() {
 }
 
 void TextOutput::writeOut(const char* data, std::size_t size) {
+  if (destination_ == Destination::kNowhere) return;
   cutIfPending();
   if (const ErrorNumber failed = writeBlock(file_, data, size)) fail(failed);
 }
@@ -163,6 +213,15 @@ void TextOutput::close() {
     char* const start = blockStart();
     put_ = start;
     writeOut(start, size);
+  }
+  if (destination_ == Destination::kReplacement) {
+    destination_ = Destination::kInPlace;
+    if (const ErrorNumber failed = finishReplacement(file_, replacement_)) {
+      FailureDetail detail{name_, FailureDetail::Step::kClose, lastHostErrorText()};
+      detail.oldKept = true;
+      raise(failed, std::move(detail));
+    }
+    return;
   }
   if (const ErrorNumber failed = closeFile(file_)) {
     raise(failed, FailureDetail{name_, FailureDetail::Step::kClose, lastHostErrorText()});

@@ -11,6 +11,9 @@
 // once closed it holds exactly the bytes written through the channel. A file
 // that is not a regular file (a device such as /dev/null, a pipe) has no
 // contents to cut and is simply written.
+// The bytes may go elsewhere instead (`Destination`): nowhere, for a check
+// of the compile, or into a new file that takes the file's place in one
+// step at `close`. The blocks are the same either way.
 // Every failure ends the run through `raise` (textio/fatal_error.h).
 #pragma once
 
@@ -58,6 +61,28 @@ class TextOutput {
   // directory cannot be listed), raises the error that failure maps to. A
   // refused file is released at once with nothing cut or written.
   void open(std::string_view name, const TextInput& input, std::string_view otherInput);
+
+  // Where the bytes of the open channel go.
+  enum class Destination {
+    kInPlace,      // into the file itself, as told above
+    kNowhere,      // nowhere: nothing is created, cut or written
+    kReplacement,  // into the new file of a Replacement (textio/host_file.h)
+  };
+
+  // Opens `name` as `open` does, with the same refusals, for another
+  // destination. The file itself is only opened to be refused as `open`
+  // would refuse it, and is never created, cut or written. With
+  // kReplacement, the bytes go to `newFile`, the open new file of
+  // `replacement`, which `close` flushes and renames over the file; after
+  // any failure, or `abandon`, the new file is removed and the file stays
+  // as it was. A refusal abandons the replacement too.
+  void openFor(Destination destination, std::string_view name, const TextInput& input,
+               std::string_view otherInput, const Replacement* replacement = nullptr, HostFile newFile = {});
+
+  // Ends a channel whose run has failed without putting anything in place:
+  // a replacement's new file is closed and removed. Does nothing for any
+  // other destination, whose `close` still follows.
+  void abandon();
 
   // Appends the bytes of `text`, and nothing else.
   void write(std::string_view text);
@@ -117,7 +142,10 @@ class TextOutput {
   const FileIdentity& identity() const { return identity_; }
 
  private:
-  void openChecked(std::string_view name, const TextInput* input, std::string_view otherInput);
+  void openChecked(std::string_view name, const TextInput* input, std::string_view otherInput,
+                   Destination destination);
+  // The buffer emptied for the bytes going to `destination`.
+  void startWriting(Destination destination);
   void moveToFront();
   // commitLine for a line that passes the end of the waiting block.
   void commitLineEnd(std::size_t size);
@@ -145,6 +173,8 @@ class TextOutput {
   char* put_ = buffer_.data();                    // where the next byte goes
   char* blockEnd_ = buffer_.data() + kBlockSize;  // where the waiting block is full: never past the buffer
   bool replacePending_ = false;
+  Destination destination_ = Destination::kInPlace;
+  Replacement replacement_;  // with kReplacement: the new file's paths
 };
 
 // Closes every channel still open: the output first, so its waiting bytes
