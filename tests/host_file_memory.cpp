@@ -5,6 +5,7 @@
 #include <cstring>
 #include <optional>
 
+#include "textio/current_directory.h"
 #include "textio/file_names.h"
 #include "textio/host_file.h"
 
@@ -140,6 +141,9 @@ std::optional<std::string> findEntry(std::string_view name) {
   }
   return best;
 }
+
+// The directory in memory has no name on the host.
+std::string currentDirectoryName() { return {}; }
 
 namespace memory_files {
 
