@@ -3,7 +3,8 @@
 # temporary prefix; the package built by CPack, checked by lintian
 # (pedantic: no hardening tag, the title's spelling overridden), unpacked
 # with dpkg-deb; its binary hardened, its copyright file machine-readable,
-# its systemd units verified by systemd-analyze; and its quorlin run on the
+# its systemd units verified by systemd-analyze, as shipped and with the
+# README's drop-in; and its quorlin run on the
 # shipped example under a frozen clock, its output compared byte for byte
 # with the golden file.
 # A cross-built package is run under the emulator, with libfaketime
@@ -75,10 +76,24 @@ if command -v systemd-analyze >/dev/null; then
   mkdir "$work/units"
   sed "s|^ExecStart=quorlin$|ExecStart=$binary|" "$units/quorlin@.service" >"$work/units/quorlin@.service"
   cp "$units/quorlin@.timer" "$work/units/"
-  verified="$(systemd-analyze verify --man=no \
-    "$work/units/quorlin@srv-bbs-news.service" "$work/units/quorlin@srv-bbs-news.timer" 2>&1)" ||
-    { echo "systemd-analyze verify: $verified"; exit 1; }
-  test -z "$verified" || { echo "systemd-analyze verify: $verified"; exit 1; }
+  verify_units() {
+    local verified
+    verified="$(systemd-analyze verify --man=no \
+      "$work/units/quorlin@srv-bbs-news.service" "$work/units/quorlin@srv-bbs-news.timer" 2>&1)" ||
+      { echo "systemd-analyze verify $1: $verified"; exit 1; }
+    test -z "$verified" || { echo "systemd-analyze verify $1: $verified"; exit 1; }
+  }
+  verify_units "as shipped"
+  # The README's drop-in for the board's own user and a News.Ans linked
+  # into another directory, found beside the units as systemctl edit
+  # leaves it in /etc/systemd/system.
+  dropin="$(sed -n '/^## Running it every night/,/^## [^R]/p' "$source/README.md" |
+    sed -n '/^    \[Service\]$/,/^$/s/^    //p')"
+  { grep -q "^User=" <<<"$dropin" && grep -q "^ReadWritePaths=/" <<<"$dropin"; } ||
+    { echo "the README's drop-in has no User= and ReadWritePaths=: $dropin"; exit 1; }
+  mkdir "$work/units/quorlin@srv-bbs-news.service.d"
+  printf '%s\n' "$dropin" >"$work/units/quorlin@srv-bbs-news.service.d/override.conf"
+  verify_units "with the README's drop-in"
 else
   echo "systemd-analyze is missing (package systemd): units not verified"
 fi
