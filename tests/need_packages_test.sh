@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # tools/need-packages as a fresh machine sees it: one line for each step,
 # with what apt prints kept in build/logs/packages.log and shown only when
-# a step fails, and nothing at all when every package is there. Run from a directory
+# a step fails, and nothing at all when every package is there; and
+# ./setup pi ARCH asking for that one cross compiler. Run from a directory
 # laid out as the top of a clone, with dpkg-query, dpkg, apt-get and sudo
 # stood in for on the PATH: they record what they are asked, apt-get
 # printing as much as a real install does, and nothing is installed.
@@ -66,4 +67,17 @@ if run tools/need-packages cmake; then fail "a failed install ended well"; fi
 grep -q "^  FAILED: install cmake; the end of build/logs/packages.log:$" "$work/err" &&
   grep -q "^    Unpacking package 2000$" "$work/err" || fail "a failed install showed: $(cat "$work/err")"
 
+# ./setup pi asks for its own cross compiler and the target's C library,
+# and for no compiler, emulator or library of any other build.
+for case in "arm64 g++-aarch64-linux-gnu" "armhf g++-arm-linux-gnueabihf"; do
+  read -r arch compiler <<<"$case"
+  if run ./setup pi "$arch"; then fail "./setup pi $arch built without its packages"; fi
+  asked="$(sed -n 's/^  install //p' "$work/out")"
+  for package in cmake "$compiler" "libc6:$arch" dpkg-dev; do
+    grep -qw -- "$package" <<<"$asked" || fail "./setup pi $arch does not install $package: $asked"
+  done
+  if grep -E "qemu|mingw|wine|gtest|googletest|libvterm|clang|g\+\+-(aarch64|arm)-" <<<"${asked/$compiler/}"; then
+    fail "./setup pi $arch installs more than its build needs: $asked"
+  fi
+done
 echo "Package installation prints a line per step and keeps apt's output in its log"
