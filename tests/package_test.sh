@@ -5,7 +5,7 @@
 # overridden), unpacked with dpkg-deb; its maintainer scripts run by dpkg
 # in a root of their own and where systemd runs; its binary hardened, its copyright file machine-readable,
 # its systemd units verified by systemd-analyze, as shipped and with the
-# README's drop-in; and its quorlin run on the
+# README's drop-in; its shell completions in place; and its quorlin run on the
 # shipped example under a frozen clock, its output compared byte for byte
 # with the golden file.
 # A cross-built package is run under the emulator, with libfaketime
@@ -178,6 +178,11 @@ if command -v systemd-analyze >/dev/null; then
 else
   echo "systemd-analyze is missing (package systemd): units not verified"
 fi
+# The shell completions, where bash-completion, zsh and fish look for them.
+for completion in bash-completion/completions/quorlin zsh/vendor-completions/_quorlin \
+    fish/vendor_completions.d/quorlin.fish; do
+  test -f "$work/root/usr/share/$completion" || { echo "no /usr/share/$completion in the package"; exit 1; }
+done
 man="$work/root/usr/share/man/man1/quorlin.1.gz"
 zcat "$man" | grep -q "quorlin $version"
 warnings="$(zcat "$man" | groff -man -t -ww -z 2>&1)"

@@ -1,0 +1,6 @@
+# fish completion for quorlin: its options. It takes no file on its command
+# line (it compiles News.TXT of the current directory, and other arguments
+# are ignored), so no file names are offered.
+complete -c quorlin -f
+complete -c quorlin -s h -l help -d 'Show the help and exit'
+complete -c quorlin -s V -l version -d 'Show the version and exit'
