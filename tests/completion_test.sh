@@ -2,9 +2,9 @@
 # The shell completions of packaging/completions/ offer exactly the options
 # that `quorlin --help` lists, and no file names: bash's is sourced and its
 # function run as bash runs it; fish's is asked by fish itself
-# (complete -C); zsh's is checked by zsh and its _arguments specification
-# read by running it with _arguments standing in. fish and zsh are used
-# when installed (./setup test installs them).
+# (complete -C); zsh's is checked by zsh, and the options it gives
+# _arguments are read by running it with _arguments standing in. fish and
+# zsh are used when installed (./setup test installs them).
 #
 #   completion_test.sh SOURCE_DIR QUORLIN [EMULATOR]
 set -euo pipefail
@@ -57,10 +57,10 @@ fi
 if command -v zsh >/dev/null; then
   zsh -n "$completions/_quorlin" || fail "zsh cannot read _quorlin"
   head -n 1 "$completions/_quorlin" | grep -qx "#compdef quorlin" || fail "_quorlin is not a completion for quorlin"
-  specified="$(zsh -f -c '_arguments() { print -rl -- "$@"; }; source "$1"' zsh "$completions/_quorlin" |
+  declared="$(zsh -f -c '_arguments() { print -rl -- "$@"; }; source "$1"' zsh "$completions/_quorlin" |
     sed 's/^([^)]*)//; s/\[.*//' | offered)"
-  [ "$specified" = "$options" ] || fail "zsh specifies: $specified"
-  echo "zsh: $(echo $specified)"
+  [ "$declared" = "$options" ] || fail "zsh offers: $declared"
+  echo "zsh: $(echo $declared)"
 else
   echo "zsh is not installed (package zsh): its completion not checked"
 fi
