@@ -1,6 +1,7 @@
 #include "app/driver.h"
 
 #include <cstdint>
+#include <memory>
 #include <new>
 #include <stdexcept>
 
@@ -35,9 +36,12 @@ enum class CallSite : std::uint16_t {
   kCloseAll = 0x00C9,
 };
 
+// The two channels of the run and the marks of each line read, all too
+// large for the stack: allocated once, at the start of the compile.
 struct Channels {
   TextInput news;
   TextOutput ans;
+  ByteMarks brackets;  // where each line's tags may end, found as it is read
 };
 
 // How far the run got, for the words of a failure.
@@ -82,7 +86,8 @@ std::string diagnosisOf(const FatalError& failure, CallSite site, const Progress
 // goes to standard error right after it, or, at the console, once the
 // terminal has been given back, below whatever the run left on the screen;
 // the warnings of what the run saw follow last.
-int endWithError(Console& console, Channels& channels, const FatalError& failure, CallSite site,
+// `channels` is null when the failure was that there was no memory for them.
+int endWithError(Console& console, Channels* channels, const FatalError& failure, CallSite site,
                  const Progress& progress, TextCensus& census) {
   const Location where{kBase, static_cast<std::uint16_t>(site)};
   const bool holdBack = console.outputIsTerminal();
@@ -97,9 +102,9 @@ int endWithError(Console& console, Channels& channels, const FatalError& failure
     }
   };
   tell(failure);
-  for (;;) {
+  while (channels != nullptr) {
     try {
-      closeAll(channels.ans, channels.news);
+      closeAll(channels->ans, channels->news);
       break;
     } catch (const FatalError& again) {
       tell(again);
@@ -108,7 +113,9 @@ int endWithError(Console& console, Channels& channels, const FatalError& failure
   if (console.inputIsTerminal() && console.outputIsTerminal()) console.awaitKey();
   console.restore();
   if (holdBack) console.writeDiagnostic(heldBack);
-  census.noteNews(channels.news.sawLf(), channels.news.sawCr(), channels.news.encoding());
+  if (channels != nullptr) {
+    census.noteNews(channels->news.sawLf(), channels->news.sawCr(), channels->news.encoding());
+  }
   console.writeDiagnostic(census.warnings());
   return 255;
 }
@@ -117,7 +124,7 @@ int endWithError(Console& console, Channels& channels, const FatalError& failure
 
 int runCompile(Console& console, const Clock& clock) {
   CallSite site = CallSite::kShowStart;
-  Channels channels;
+  std::unique_ptr<Channels> channels;
   Progress progress;
   CompileState state;
   try {
@@ -125,15 +132,21 @@ int runCompile(Console& console, const Clock& clock) {
     screen.showStart();
 
     const Palette palette = buildPalette();
-    ArticleFooter footer(palette, channels.ans, clock);
-    ArticleHeader header(state, palette, channels.ans, footer);
-    LineScanner scanner(state, palette, channels.ans, header);
 
+    // No memory for the channels fails the first open, with the screen
+    // already showing the run. Their buffers are not cleared.
     site = CallSite::kOpenNews;
-    channels.news.open("News.TXT");
+    channels = std::make_unique_for_overwrite<Channels>();
+    TextInput& news = channels->news;
+    TextOutput& ans = channels->ans;
+    ArticleFooter footer(palette, ans, clock);
+    ArticleHeader header(state, palette, ans, footer);
+    LineScanner scanner(state, palette, ans, header);
+
+    news.open("News.TXT");
     site = CallSite::kOpenAns;
-    channels.ans.open("News.Ans", channels.news, "Head.Ans");
-    ByteMarks brackets;  // where each line's tags may end, found as it is read
+    ans.open("News.Ans", news, "Head.Ans");
+    ByteMarks& brackets = channels->brackets;
     brackets.byte = '[';
     // A body line within the screen in bytes is within it in columns.
     auto noteColumns = [&](std::size_t bytes, std::size_t columns) {
@@ -148,8 +161,8 @@ int runCompile(Console& console, const Clock& clock) {
       // any other line, which is read and scanned one by one.
       site = CallSite::kScanLine;
       std::size_t linesRead = progress.linesRead;
-      TextOutput::LineRoom room = channels.ans.lineRoom();
-      channels.news.readLines(
+      TextOutput::LineRoom room = ans.lineRoom();
+      news.readLines(
           LineScanner::kLongestPlain,
           [&](std::string_view line) {
             ++linesRead;
@@ -157,45 +170,45 @@ int runCompile(Console& console, const Clock& clock) {
             if (static_cast<std::size_t>(room.end - room.put) >= length + 2) {
               room.put = LineScanner::putPlain(room.put, line);
             } else {
-              channels.ans.endLines(room);
+              ans.endLines(room);
               progress.linesRead = linesRead;
               progress.line = line;
               scanner.writePlain(line);
-              room = channels.ans.lineRoom();
+              room = ans.lineRoom();
             }
             if (length > TextCensus::kScreenColumns) state.census.noteBody(length, linesRead);
           },
           [&] {
-            channels.ans.endLines(room);
+            ans.endLines(room);
             site = CallSite::kReadLine;
             progress.linesRead = ++linesRead;
-            progress.line = channels.news.readLineAfterCheck(&brackets);
+            progress.line = news.readLineAfterCheck(&brackets);
             site = CallSite::kScanLine;
             scanner.scan(progress.line, brackets);
             noteColumns(state.bodyLength, state.bodyColumns());
-            room = channels.ans.lineRoom();
+            room = ans.lineRoom();
           });
-      channels.ans.endLines(room);
+      ans.endLines(room);
       progress.linesRead = linesRead;
       site = CallSite::kAtEnd;
-      if (channels.news.atEnd()) break;
+      if (news.atEnd()) break;
     }
     site = CallSite::kFooter;
     footer.write();
     site = CallSite::kShowDone;
     screen.showDone();
     site = CallSite::kCloseAll;
-    closeAll(channels.ans, channels.news);
+    closeAll(ans, news);
   } catch (const FatalError& failure) {
-    return endWithError(console, channels, failure, site, progress, state.census);
+    return endWithError(console, channels.get(), failure, site, progress, state.census);
   } catch (const std::bad_alloc&) {
-    return endWithError(console, channels, FatalError(kOutOfMemory), site, progress, state.census);
+    return endWithError(console, channels.get(), FatalError(kOutOfMemory), site, progress, state.census);
   } catch (const std::length_error&) {
-    return endWithError(console, channels, FatalError(kOutOfStringSpace), site, progress, state.census);
+    return endWithError(console, channels.get(), FatalError(kOutOfStringSpace), site, progress, state.census);
   }
   console.restore();
   // What the run saw that deserves a word, once the screen is given back.
-  state.census.noteNews(channels.news.sawLf(), channels.news.sawCr(), channels.news.encoding());
+  state.census.noteNews(channels->news.sawLf(), channels->news.sawCr(), channels->news.encoding());
   console.writeDiagnostic(state.census.warnings());
   return 0;
 }

@@ -64,6 +64,21 @@ constexpr int kEndingSignals[] = {
 #endif
 };
 
+// The handlers' own stack: a run that has used up its stack still gets the
+// terminal back. Far more than they need; untouched until a signal comes.
+alignas(16) char signalStack[64 * 1024];
+
+// Gives the handlers that stack, unless the thread has one already (a
+// sanitizer's).
+void provideSignalStack() {
+  stack_t now{};
+  if (sigaltstack(nullptr, &now) == 0 && (now.ss_flags & SS_DISABLE) == 0) return;
+  stack_t own{};
+  own.ss_sp = signalStack;
+  own.ss_size = sizeof signalStack;
+  sigaltstack(&own, nullptr);
+}
+
 void setAction(int signal, void (*handler)(int), int flags) {
   struct sigaction action {};
   action.sa_handler = handler;
@@ -89,7 +104,7 @@ extern "C" void onStopSignal(int signal) {
   sigemptyset(&stop);
   sigaddset(&stop, signal);
   sigprocmask(SIG_UNBLOCK, &stop, nullptr);  // the process stops here
-  setAction(signal, onStopSignal, SA_RESTART);
+  setAction(signal, onStopSignal, SA_RESTART | SA_ONSTACK);
   takeTerminalAgain();
   errno = savedErrno;
 }
@@ -102,14 +117,15 @@ extern "C" void onContinue(int) {
 
 // Takes `signal` over, unless the parent chose for it: a signal ignored
 // from the start (nohup's SIGHUP) stays ignored, and one that already has a
-// handler (a sanitizer's) keeps it.
+// handler (a sanitizer's) keeps it. The handler runs on its own stack.
 void catchSignal(int signal, void (*handler)(int), int flags) {
   struct sigaction now {};
   if (sigaction(signal, nullptr, &now) != 0 || now.sa_handler != SIG_DFL) return;
-  setAction(signal, handler, flags);
+  setAction(signal, handler, flags | SA_ONSTACK);
 }
 
 void installSignalHandlers() {
+  provideSignalStack();
   // No SA_RESTART where the process ends anyway; a stop and a continue
   // leave the interrupted call to go on.
   for (int signal : kEndingSignals) catchSignal(signal, onEndingSignal, 0);

@@ -21,6 +21,8 @@ ArticleHeader::ArticleHeader(CompileState& state, const Palette& palette, TextOu
   articleAfter_ = normalCyan + " ]";
 }
 
+ArticleHeader::~ArticleHeader() = default;
+
 void ArticleHeader::open(std::string_view line) {
   ++state_.articleCount;
 
@@ -41,7 +43,9 @@ void ArticleHeader::open(std::string_view line) {
 
   // The first opening looks at the file; it is opened again for every
   // article after it, and a look each time would cost more than the read.
-  TextInput head;
+  // No memory for the channel fails its opening.
+  if (!head_) head_ = std::make_unique_for_overwrite<TextInput>();
+  TextInput& head = *head_;
   if (state_.articleCount == 1) {
     head.open("Head.Ans", output_);
   } else {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -13,10 +14,13 @@
 
 namespace quorlin {
 
+class TextInput;
+
 class ArticleHeader {
  public:
   ArticleHeader(CompileState& state, const Palette& palette, TextOutput& output,
                 ArticleFooter& footer);
+  ~ArticleHeader();
 
   // Opens an article for `line`, whose "SUBJECT[" begins at the scan
   // position of the state (counted from 1). Raises "Overflow" when the
@@ -29,6 +33,10 @@ class ArticleHeader {
   CompileState& state_;
   TextOutput& output_;
   ArticleFooter& footer_;
+  // The channel on Head.Ans, open only while an article is opened. Its
+  // buffer is too large for the stack: it is allocated at the first
+  // article and kept for the others.
+  std::unique_ptr<TextInput> head_;
   // The fixed pieces of the opening lines, put together once.
   std::string subjectWord_;    // bright cyan, "Subjec"
   std::string subjectBefore_;  // "t:", normal cyan, "[", bright magenta

@@ -187,6 +187,7 @@ void LineScanner::scanTags(std::string_view line, const ByteMarks& brackets) {
 }
 
 template void LineScanner::scanTags<false>(std::string_view line, const ByteMarks& brackets);
-template void LineScanner::scanTags<true>(std::string_view line, const ByteMarks& brackets);
+
+void LineScanner::scanNearLimit(std::string_view line, const ByteMarks& brackets) { scanTags<true>(line, brackets); }
 
 }  // namespace quorlin

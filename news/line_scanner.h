@@ -147,9 +147,13 @@ class LineScanner {
     if (kIndent + line.size() <= kMaxText && line.size() >= 8 && escapesFit_) {
       scanTags<false>(line, brackets);
     } else {
-      scanTags<true>(line, brackets);
+      scanNearLimit(line, brackets);
     }
   }
+  // scanTags<true>, kept out of line: it is the rare road, and folded into
+  // the caller's loop it would take the room the compiler has there for
+  // the common one.
+  [[gnu::noinline]] void scanNearLimit(std::string_view line, const ByteMarks& brackets);
   // Its tags, in order. Unless `kNearLimit`, the line is short enough that
   // no position and no body line can pass the longest text, and nothing is
   // checked against it.

@@ -169,6 +169,44 @@ TEST_F(AtTheTerminal, TheReportIsLightGreyBelowTheCompilingMark) {
   EXPECT_TRUE(term.penIsDefault());
 }
 
+// Under a limit on the address space just too small for the channels'
+// buffers: the report below the Compiling mark, the key prompt, and the
+// terminal given back.
+TEST_F(AtTheTerminal, NoMemoryForTheChannelsIsReportedAndTheTerminalGivenBack) {
+  SKIP_FOR_WINDOWS_PROGRAM("wine needs more address space than a limit here would leave");
+  if (kUnderAddressSanitizer) GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space";
+  if (underEmulator()) GTEST_SKIP() << "the limit binds qemu-user, whose needs are its own";
+  dir.write("News.TXT", "news\r\n");
+  // The least a run at the terminal needs, found with standard input
+  // redirected: a failed run then waits for no key.
+  const rlim_t enough = leastEnough(0, rlim_t{1} << 32, 4096, [&](rlim_t limit) {
+    TerminalSession probe;
+    TerminalSession::Options options;
+    options.directory = dir.path();
+    options.stdinFromNull = true;
+    options.addressSpaceLimit = limit;
+    probe.start(options);
+    return probe.waitForExit(10000) && probe.exitStatus() == 0;
+  });
+  TerminalSession::Options options;
+  options.directory = dir.path();
+  options.addressSpaceLimit = enough - kChannelBytes / 2;
+  term.start(options);
+  ASSERT_TRUE(term.waitForText("Hit any key", 10000)) << term.screenText();
+  expectStatusScreen("Compiling");
+  expectText(9, 1, "Out of memory in module QUORLIN  at address 1C7A:0034", kLightGrey);
+  term.pump(400);
+  EXPECT_FALSE(term.cursorVisible());
+  term.type("\r");
+  ASSERT_TRUE(term.waitForExit(5000));
+  EXPECT_EQ(term.termSignal(), 0);
+  EXPECT_EQ(term.exitStatus(), 255);
+  EXPECT_EQ(term.rowText(12).substr(0, 22), "quorlin: out of memory");
+  EXPECT_TRUE(term.cursorVisible());
+  EXPECT_TRUE(term.penIsDefault());
+  EXPECT_TRUE(term.mode().c_lflag & ECHO);
+}
+
 TEST_F(AtTheTerminal, KeysTypedBeforeThePromptDoNotDismissIt) {
   SKIP_FOR_WINDOWS_PROGRAM("wine's console reads the pseudo-terminal on its own, so keys typed early may "
                            "reach its input after the program has emptied it");
@@ -222,6 +260,60 @@ TEST(SignalsAtTheTerminal, TimersAndLimitsGiveTheTerminalBack) {
 
 TEST(SignalsAtTheTerminal, FaultsGiveTheTerminalBack) {
   expectEachSignalGivesTheTerminalBack({SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGTRAP, SIGSYS});
+}
+
+// A run that runs out of stack: the signal comes with no room left on the
+// stack, and the handler that gives the terminal back runs on one of its
+// own. The run here ends with two reports, Head.Ans missing and then
+// News.Ans, on a device that takes nothing, failing at its close: the
+// unwinding of the second, raised while the first is handled, is the
+// deepest use of its stack, well after the screen is drawn. With the
+// addresses fixed, the stack left to the run follows to the byte from its
+// limit and the size of its environment: the least limit, in pages, that
+// lets it through, and then the least environment that no longer does,
+// leave it short at that deepest point.
+TEST(SignalsAtTheTerminal, RunningOutOfStackGivesTheTerminalBack) {
+  SKIP_FOR_WINDOWS_PROGRAM("POSIX signals; a Windows program's stack is wine's to keep");
+  if (underEmulator()) GTEST_SKIP() << "qemu-user makes the program's stack itself, and the limit does not shrink it";
+  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full here";
+  ScratchDir dir;
+  dir.write("News.TXT", "kept\r\nSUBJECT[x]\r\n");
+  ASSERT_EQ(symlink("/dev/full", dir.pathOf("News.Ans").c_str()), 0);
+  struct Ending {
+    int status;
+    int signal;
+    bool drawn;
+    bool cursorVisible;
+    bool penIsDefault;
+  };
+  auto runWith = [&](rlim_t stack, std::size_t padding) {
+    TerminalSession session;
+    TerminalSession::Options options;
+    options.directory = dir.path();
+    options.stdinFromNull = true;  // no key wait after the reports
+    options.fixedAddresses = true;
+    options.stackLimit = stack;
+    options.environment = {"PADDING=" + std::string(padding, 'p')};
+    session.start(options);
+    session.waitForExit(10000);
+    return Ending{session.exitStatus(), session.termSignal(), session.rowText(2).find("Quorlin") != std::string::npos,
+                  session.cursorVisible(), session.penIsDefault()};
+  };
+  auto through = [](const Ending& ending) { return ending.status == 255 && ending.signal == 0; };
+  if (runWith(rlim_t{1} << 20, 0).status == TerminalSession::kAddressesNotFixed) {
+    GTEST_SKIP() << "the address space cannot be kept from randomisation here";
+  }
+  const rlim_t stack =
+      leastEnough(0, rlim_t{1} << 20, 4096, [&](rlim_t limit) { return through(runWith(limit, 0)); });
+  // Two pages more of environment leave less than the page below.
+  const rlim_t padding =
+      leastEnough(0, 2 * 4096, 16, [&](rlim_t bytes) { return !through(runWith(stack, bytes)); });
+  const Ending ending = runWith(stack, padding);
+  const std::string where = std::to_string(stack) + " bytes of stack, " + std::to_string(padding) + " of padding";
+  if (!ending.drawn) GTEST_SKIP() << "the run's deepest use of its stack comes before it draws (" << where << ")";
+  EXPECT_EQ(ending.signal, SIGSEGV) << where;
+  EXPECT_TRUE(ending.cursorVisible) << where;
+  EXPECT_TRUE(ending.penIsDefault) << where;
 }
 
 TEST(SignalsAtTheTerminal, AStopGivesTheTerminalBackAndContinuingTakesItAgain) {

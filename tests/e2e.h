@@ -7,6 +7,9 @@
 
 #include "tests/run_program.h"
 #include "tests/scratch_dir.h"
+#include "textio/line_bytes.h"
+#include "textio/text_input.h"
+#include "textio/text_output.h"
 
 namespace quorlin::testing {
 
@@ -22,6 +25,10 @@ inline const std::string kDoneBytes = "[  Done   \r\n";
 
 // The report line at the driver's call `site`, as 4 hex digits.
 std::string report(const std::string& message, const std::string& site);
+
+// The bytes a run allocates at its start for the reader of News.TXT, the
+// writer of News.Ans and the marks of each line read.
+inline constexpr std::size_t kChannelBytes = sizeof(TextInput) + sizeof(TextOutput) + sizeof(ByteMarks);
 
 // The name the program under test gives the directory `path` when it is
 // its current directory: the path with every link resolved, and for the

@@ -358,6 +358,56 @@ TEST_F(Fault, NewsAnsAsALinkToAFileWritesThatFile) {
   EXPECT_TRUE(sameBytes(dir.read("board.ans"), kIndent + "x\r\n" + frozenFooter()));
 }
 
+// Nothing of a line's or a block's size lives on the stack: the channels,
+// the marks of a line and the channel on Head.Ans are allocated.
+TEST_F(Fault, ASmallStackCompilesEveryArticle) {
+  SKIP_FOR_WINDOWS_PROGRAM("wine makes the Windows program's stack itself, and the limit does not shrink it");
+  if (underEmulator()) GTEST_SKIP() << "qemu-user makes the program's stack itself, and the limit does not shrink it";
+  std::string news;
+  for (int k = 1; k <= 3; ++k) news += "SUBJECT[Article " + std::to_string(k) + "]\r\n" + bodyOf(20);
+  dir.write("News.TXT", news);
+  dir.write("Head.Ans", "BANNER\r\n");
+  const std::string whole = unhindered();
+  for (const rlim_t kib : {256, 64}) {  // `ulimit -s 256`, and no 64 KiB buffer
+    RunOptions options;
+    options.stackLimit = kib * 1024;
+    const RunResult result = run(options);
+    EXPECT_EQ(result.termSignal, 0) << kib << " KiB of stack";
+    EXPECT_EQ(result.exitStatus, 0) << kib << " KiB of stack";
+    EXPECT_TRUE(sameBytes(result.output, kStartBytes + kDoneBytes)) << kib << " KiB of stack";
+    EXPECT_TRUE(sameBytes(dir.read("NEWS.ANS"), whole)) << kib << " KiB of stack";
+  }
+}
+
+// The run needs its channels' buffers once, at its start: under a limit on
+// the address space just too small for them it ends with the report, at
+// the first open, before News.Ans is touched.
+TEST_F(Fault, AnAddressSpaceTooSmallForTheChannelsIsOutOfMemory) {
+  SKIP_FOR_WINDOWS_PROGRAM("wine needs more address space than a limit here would leave");
+  if (kUnderAddressSanitizer) GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space";
+  if (underEmulator()) GTEST_SKIP() << "the limit binds qemu-user, whose needs are its own";
+  const std::string news = "kept\r\nbody\r\n";
+  ScratchDir probe;
+  probe.write("News.TXT", news);
+  const rlim_t enough = leastEnough(0, rlim_t{1} << 32, 4096, [&](rlim_t limit) {
+    RunOptions options;
+    options.directory = probe.path();
+    options.frozenClock = kFrozenAt;
+    options.addressSpaceLimit = limit;
+    return runQuorlin(options).exitStatus == 0;
+  });
+  dir.write("News.TXT", news);
+  dir.write("News.Ans", "yesterday\r\n");
+  RunOptions options;
+  options.addressSpaceLimit = enough - kChannelBytes / 2;
+  const RunResult result = run(options);
+  EXPECT_EQ(result.termSignal, 0);
+  EXPECT_EQ(result.exitStatus, 255);
+  EXPECT_TRUE(sameBytes(result.output, kStartBytes + report("Out of memory", "0034")));
+  EXPECT_TRUE(sameBytes(result.errors, "quorlin: out of memory\n"));
+  EXPECT_EQ(dir.read("News.Ans"), "yesterday\r\n");
+}
+
 // A line of 32,766 bytes ending in `tail`, whose date tags keep the body
 // line short enough. `body` is the body line of all before the tail.
 std::string maximalLineEndingIn(const std::string& tail, std::string* body = nullptr) {

@@ -3,11 +3,15 @@
 // in place of an input fails at its opening; a device as News.Ans is written
 // as it is; closed standard descriptors are never taken by a file.
 
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -59,6 +63,128 @@ TEST_F(Files, NewsAnsThatIsAnInputIsRefusedAndEveryFileStaysAsItWas) {
     EXPECT_TRUE(sameBytes(fresh.read("News.TXT"), kNews)) << c.name;
     EXPECT_TRUE(sameBytes(fresh.read("Head.Ans"), kHead)) << c.name;
   }
+}
+
+// News.Ans found as NEWS.ANS, a hard link of HEAD.ANS, in a directory that
+// cannot be listed: whether the name Head.Ans, not there as written, is
+// HEAD.ANS cannot be told, and that is no leave to write over it.
+TEST_F(Files, NewsAnsIsRefusedWhenWhetherItIsHeadAnsCannotBeTold) {
+  SKIP_FOR_WINDOWS_PROGRAM("wine finds no file at all, News.TXT included, in a directory it cannot list, "
+                           "and a limit on descriptors binds wine, not the program");
+  const std::string news = "kept\r\nbody\r\n";  // no article: Head.Ans is never read
+  const struct {
+    const char* name;
+    bool fewDescriptors;  // or else a directory that may be entered but not read
+    std::string report;
+    std::string cause;
+  } cases[] = {
+      // Standard input, output and error, News.TXT and News.Ans: no sixth
+      // descriptor for the listing.
+      {"no descriptor left for the listing", true, report("Too many files", "004B"), "Too many open files"},
+      {"a directory that may be entered but not read", false, report("Path/File access error", "004B"),
+       hostWords(HostCause::kNoPermission)},
+  };
+  for (const auto& c : cases) {
+    ScratchDir fresh;
+    fresh.write("News.TXT", news);
+    fresh.write("HEAD.ANS", kHead);
+    ASSERT_EQ(chmod(fresh.pathOf("HEAD.ANS").c_str(), 0666), 0) << c.name;  // writable by the run
+    ASSERT_EQ(link(fresh.pathOf("HEAD.ANS").c_str(), fresh.pathOf("NEWS.ANS").c_str()), 0) << c.name;
+    RunOptions options;
+    options.directory = fresh.path();
+    if (c.fewDescriptors) {
+      options.openFileLimit = 5;  // no frozen clock: libfaketime holds descriptors of its own
+    } else {
+      // Search without read: names as written are found, none is listed;
+      // the run must not be root, which reads it all the same.
+      ASSERT_EQ(chmod(fresh.path().c_str(), 0311), 0) << c.name;
+      options.unprivileged = true;
+      options.frozenClock = kFrozenAt;
+    }
+    const RunResult result = runQuorlin(options);
+    EXPECT_EQ(result.exitStatus, 255) << c.name;
+    EXPECT_TRUE(sameBytes(result.output, kStartBytes + c.report)) << c.name;
+    EXPECT_TRUE(sameBytes(result.errors,
+                          "quorlin: cannot open News.Ans: cannot tell whether it is Head.Ans: " + c.cause + "\n"))
+        << c.name;
+    EXPECT_TRUE(sameBytes(fresh.read("HEAD.ANS"), kHead)) << c.name;
+    EXPECT_TRUE(sameBytes(fresh.read("News.TXT"), news)) << c.name;
+  }
+}
+
+// Two fresh tmpfs mounts number their files alike from the first on: the
+// first file made on each has the same node number, on two devices. News.Ans
+// is the first file of the current directory's mount; News.TXT and Head.Ans
+// are links to the first file of the other, which is no input of the run's
+// own output and must not be taken for it.
+TEST_F(Files, TheSameNodeNumberOnAnotherDeviceIsAnotherFile) {
+  SKIP_FOR_WINDOWS_PROGRAM("the mounts are the child's own, and wine's server, which opens the files, "
+                           "does not see them");
+  if (geteuid() != 0) GTEST_SKIP() << "mounting a tmpfs needs root";
+  const std::string news = "before\r\nSUBJECT[x]\r\nbody\r\n";  // its first line is the banner too
+  ScratchDir plain;  // the same run on one ordinary directory
+  plain.write("News.TXT", news);
+  plain.write("Head.Ans", news);
+  RunOptions options;
+  options.directory = plain.path();
+  options.frozenClock = kFrozenAt;
+  const RunResult expected = runQuorlin(options);
+  ASSERT_EQ(expected.exitStatus, 0);
+
+  const std::string here = dir.pathOf("here");
+  const std::string there = dir.pathOf("there");
+  ASSERT_EQ(mkdir(here.c_str(), 0755), 0);
+  ASSERT_EQ(mkdir(there.c_str(), 0755), 0);
+  ScratchDir seen;  // what the child found, for the checks below
+  enum { kRan = 0, kCannotMount = 10, kNodesDiffer = 11, kCannotArrange = 12 };
+  const pid_t child = fork();
+  if (child == 0) {
+    // The mounts are the child's own and end with it; none reaches the host.
+    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+      _exit(kCannotMount);
+    }
+    for (const std::string& point : {here, there}) {
+      if (mount("tmpfs", point.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=1m,mode=0755") != 0) _exit(kCannotMount);
+    }
+    auto put = [](const std::string& path, const std::string& bytes) {
+      std::ofstream out(path, std::ios::binary);
+      out << bytes;
+      return static_cast<bool>(out);
+    };
+    const std::string shared = there + "/shared";
+    if (!put(here + "/NEWS.ANS", "old\r\n") || !put(shared, news)) _exit(kCannotArrange);
+    struct stat ans {}, other {};
+    if (stat((here + "/NEWS.ANS").c_str(), &ans) != 0 || stat(shared.c_str(), &other) != 0) _exit(kCannotArrange);
+    if (ans.st_ino != other.st_ino || ans.st_dev == other.st_dev) _exit(kNodesDiffer);
+    if (symlink(shared.c_str(), (here + "/News.TXT").c_str()) != 0 ||
+        symlink(shared.c_str(), (here + "/Head.Ans").c_str()) != 0) {
+      _exit(kCannotArrange);
+    }
+    RunOptions inMount;
+    inMount.directory = here;
+    inMount.frozenClock = kFrozenAt;
+    const RunResult result = runQuorlin(inMount);
+    const bool kept = put(seen.pathOf("status"), std::to_string(result.exitStatus)) &&
+                      put(seen.pathOf("output"), result.output) && put(seen.pathOf("errors"), result.errors) &&
+                      put(seen.pathOf("NEWS.ANS"), readFile(here + "/NEWS.ANS")) &&
+                      put(seen.pathOf("shared"), readFile(shared));
+    _exit(kept ? kRan : kCannotArrange);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == kCannotMount) {
+    GTEST_SKIP() << "cannot mount a tmpfs in a mount namespace of its own here (needs CAP_SYS_ADMIN)";
+  }
+  if (WEXITSTATUS(status) == kNodesDiffer) {
+    GTEST_SKIP() << "this kernel's tmpfs numbers nodes across its mounts (before Linux 5.9)";
+  }
+  ASSERT_EQ(WEXITSTATUS(status), kRan);
+  EXPECT_EQ(seen.read("status"), "0");
+  EXPECT_TRUE(sameBytes(seen.read("output"), kStartBytes + kDoneBytes));
+  EXPECT_EQ(seen.read("errors"), "");
+  EXPECT_TRUE(sameBytes(seen.read("NEWS.ANS"), plain.read("NEWS.ANS")));
+  EXPECT_TRUE(sameBytes(seen.read("shared"), news));
 }
 
 TEST_F(Files, NewsTxtThatIsALinkToTheOldNewsAnsIsRefused) {

@@ -52,8 +52,9 @@ File* make(std::string_view name) {
 // The file `name` stands for, found as the host finds it.
 File* lookUp(std::string_view name) {
   if (File* f = exactly(name)) return f;
-  if (const std::optional<std::string> found = findEntry(name)) return exactly(*found);
-  return nullptr;
+  std::optional<std::string> found;
+  findEntry(name, found);
+  return found ? exactly(*found) : nullptr;
 }
 
 ErrorNumber openOn(File* f, HostFile& file) {
@@ -68,6 +69,9 @@ ErrorNumber openOn(File* f, HostFile& file) {
 }
 
 Open& openOf(HostFile file) { return opens[static_cast<std::size_t>(file.handle)]; }
+
+// One directory of one device: a file is its place in the set.
+FileIdentity identityOf(std::size_t file) { return {0, file}; }
 
 }  // namespace
 
@@ -119,27 +123,29 @@ ErrorNumber closeFile(HostFile& file) {
 
 ErrorNumber kindOf(HostFile file, FileKind& kind, FileIdentity* identity) {
   kind = FileKind::kRegular;
-  if (identity != nullptr) *identity = {0, openOf(file).file};
+  if (identity != nullptr) *identity = identityOf(openOf(file).file);
   return kNoError;
 }
 
-bool sameFile(HostFile a, HostFile b) { return openOf(a).file == openOf(b).file; }
-
-bool namesFile(std::string_view name, HostFile file) {
+ErrorNumber namesFile(std::string_view name, const FileIdentity& identity, bool& names) {
   const File* f = lookUp(name);
-  return f != nullptr && static_cast<std::size_t>(f - files.data()) == openOf(file).file;
+  names = f != nullptr && identityOf(static_cast<std::size_t>(f - files.data())) == identity;
+  return kNoError;
 }
 
 std::string lastHostErrorText() { return lastError; }
 
-std::optional<std::string> findEntry(std::string_view name) {
-  std::optional<std::string> best;
+ErrorNumber findEntry(std::string_view name, std::optional<std::string>& found) {
+  found.reset();
   for (const File& f : files) {
     if (!f.present || !equalFolded(f.name, name)) continue;
-    if (f.name == name) return f.name;
-    if (!best || f.name < *best) best = f.name;
+    if (f.name == name) {
+      found = f.name;
+      break;
+    }
+    if (!found || f.name < *found) found = f.name;
   }
-  return best;
+  return kNoError;
 }
 
 // The directory in memory has no name on the host.

@@ -91,6 +91,21 @@ std::vector<std::string> quorlinCommand() {
   return command;
 }
 
+rlim_t leastEnough(rlim_t low, rlim_t high, rlim_t step, const std::function<bool(rlim_t)>& enough) {
+  // Steps above `low`: not enough at `below`, enough at `above`.
+  rlim_t below = 0;
+  rlim_t above = (high - low) / step;
+  while (above - below > 1) {
+    const rlim_t middle = below + (above - below) / 2;
+    if (enough(low + middle * step)) {
+      above = middle;
+    } else {
+      below = middle;
+    }
+  }
+  return low + above * step;
+}
+
 RunResult runQuorlin(const RunOptions& options) {
   RunResult result;
   FILE* capture = std::tmpfile();
@@ -157,6 +172,14 @@ RunResult runQuorlin(const RunOptions& options) {
     if (options.openFileLimit) {
       rlimit limit{*options.openFileLimit, *options.openFileLimit};
       setrlimit(RLIMIT_NOFILE, &limit);
+    }
+    if (options.stackLimit) {
+      rlimit limit{*options.stackLimit, *options.stackLimit};
+      setrlimit(RLIMIT_STACK, &limit);
+    }
+    if (options.addressSpaceLimit) {
+      rlimit limit{*options.addressSpaceLimit, *options.addressSpaceLimit};
+      setrlimit(RLIMIT_AS, &limit);
     }
     // Close everything else so the descriptor limit counts only the tool's own.
     for (int fd = 3; fd < 1024; ++fd) close(fd);

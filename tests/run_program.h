@@ -3,6 +3,7 @@
 
 #include <sys/resource.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +15,8 @@ struct RunOptions {
   std::string directory;                    // the current directory of the run
   std::optional<rlim_t> fileSizeLimit;      // RLIMIT_FSIZE, SIGXFSZ at its default as in a shell
   std::optional<rlim_t> openFileLimit;      // RLIMIT_NOFILE
+  std::optional<rlim_t> stackLimit;         // RLIMIT_STACK, in bytes
+  std::optional<rlim_t> addressSpaceLimit;  // RLIMIT_AS, in bytes
   bool unprivileged = false;                // when root, run as nobody instead
   std::vector<std::string> environment;     // NAME=value pairs added for the run
   std::optional<std::string> frozenClock;   // "YYYY-MM-DD hh:mm:ss[.ff]" via libfaketime
@@ -67,5 +70,19 @@ std::vector<std::string> quorlinCommand();
 
 // Whether quorlin, and these tests, run under an emulator (qemu-user).
 inline bool underEmulator() { return QUORLIN_EMULATOR[0] != '\0'; }
+
+// Whether these tests, and so the quorlin under test, are built with
+// AddressSanitizer, whose shadow memory takes terabytes of address space.
+inline constexpr bool kUnderAddressSanitizer =
+#if defined(__SANITIZE_ADDRESS__)
+    true;
+#else
+    false;
+#endif
+
+// The least of `low` + k * `step` (k >= 1), up to `high`, at which
+// `enough` holds, found by halving: `enough` must hold at `high`, and at
+// every value above one where it holds.
+rlim_t leastEnough(rlim_t low, rlim_t high, rlim_t step, const std::function<bool(rlim_t)>& enough);
 
 }  // namespace quorlin::testing

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
+#include <sys/personality.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -116,6 +117,14 @@ void TerminalSession::execQuorlin(const Options& options) {
   sigprocmask(SIG_SETMASK, &none, nullptr);
   const rlimit noCore{0, 0};
   setrlimit(RLIMIT_CORE, &noCore);
+  if (options.stackLimit) {
+    const rlimit limit{*options.stackLimit, *options.stackLimit};
+    setrlimit(RLIMIT_STACK, &limit);
+  }
+  if (options.addressSpaceLimit) {
+    const rlimit limit{*options.addressSpaceLimit, *options.addressSpaceLimit};
+    setrlimit(RLIMIT_AS, &limit);
+  }
 
   dup2(slave_, 0);
   dup2(slave_, 1);
@@ -144,8 +153,12 @@ void TerminalSession::execQuorlin(const Options& options) {
   // A sanitizer build would report these signals as crashes of its own
   // instead of letting the program meet them.
   char asan[] = "ASAN_OPTIONS=handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:handle_abort=0";
-  char* envp[] = {term, tz, asan, nullptr};
-  execve(argv[0], argv.data(), envp);
+  std::vector<std::string> extra = options.environment;
+  std::vector<char*> envp = {term, tz, asan};
+  for (std::string& e : extra) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  if (options.fixedAddresses && personality(ADDR_NO_RANDOMIZE) == -1) _exit(kAddressesNotFixed);
+  execve(argv[0], argv.data(), envp.data());
   _exit(122);
 }
 

@@ -2,9 +2,11 @@
 // read back through a real terminal emulator (libvterm).
 #pragma once
 
+#include <sys/resource.h>
 #include <sys/types.h>
 #include <termios.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,7 +33,16 @@ class TerminalSession {
     bool asJob = false;
     std::string stderrPath;      // standard error redirected to this file
     std::vector<std::string> arguments;  // after the program name
+    std::vector<std::string> environment;     // NAME=value pairs added for the run
+    // No randomisation of the address space: the stack's place then
+    // follows from the arguments and the environment alone. The run ends
+    // with kAddressesNotFixed where that cannot be had.
+    bool fixedAddresses = false;
+    std::optional<rlim_t> stackLimit;         // RLIMIT_STACK, in bytes
+    std::optional<rlim_t> addressSpaceLimit;  // RLIMIT_AS, in bytes
   };
+
+  static constexpr int kAddressesNotFixed = 119;
 
   TerminalSession();
   ~TerminalSession();

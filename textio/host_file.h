@@ -55,25 +55,30 @@ ErrorNumber closeFile(HostFile& file);
 // What an open file is: a regular file holds contents that can be cut; a
 // directory holds no text; anything else (a device, a pipe) is a stream
 // that is read or written as it is.
-// With `identity`, also which file of the host it is: two open files with
-// equal identities are one and the same, whatever names or links led to
-// each, and an open file keeps its identity.
 enum class FileKind { kRegular, kDirectory, kOther };
+
+// Which file of the host a file is: a node on a device (POSIX), a file index
+// on a volume (Windows). Two files are one and the same exactly when both
+// parts are equal, whatever names or links led to each; the same node
+// number on another device is another file. An open file keeps its
+// identity. Every comparison of files goes through this one ==.
 struct FileIdentity {
   std::uint64_t device = 0;
   std::uint64_t node = 0;
   bool operator==(const FileIdentity&) const = default;
 };
+
+// The kind of the open file `file`, and with `identity`, which file it is.
 ErrorNumber kindOf(HostFile file, FileKind& kind, FileIdentity* identity = nullptr);
 
-// True when `a` and `b` are one and the same file of the host, whatever
-// names or links led to each. False when either cannot be examined.
-bool sameFile(HostFile a, HostFile b);
-
-// True when the entry `name` of the current directory, found whatever its
-// letter case and followed through links, is the open file `file`. False
-// when there is no such entry. The entry is examined, not opened.
-bool namesFile(std::string_view name, HostFile file);
+// Whether the entry `name` of the current directory, found whatever its
+// letter case and followed through links, is the file `identity`: `names`
+// is false when there is no such entry, or it leads to no file. The entry
+// is examined, not opened. When that cannot be told (the name is not there
+// as written and the directory cannot be listed, or the entry cannot be
+// examined), hands back the error number that failure maps to, with
+// `names` false: the entry may be that file all the same.
+ErrorNumber namesFile(std::string_view name, const FileIdentity& identity, bool& names);
 
 // The host's own words for the last call above that failed on this thread
 // ("No such file or directory"); empty before any failure. Read on the
@@ -81,9 +86,11 @@ bool namesFile(std::string_view name, HostFile file);
 std::string lastHostErrorText();
 
 // The name of the entry of the current directory that matches `name`
-// whatever its letter case: `name` itself when it exists as written,
-// otherwise the first matching entry in byte order. Empty when none matches
-// or the directory cannot be listed.
-std::optional<std::string> findEntry(std::string_view name);
+// whatever its letter case, into `found`: `name` itself when it exists as
+// written, otherwise the first matching entry in byte order; empty when
+// none matches. When the directory cannot be listed, whether such an entry
+// exists is not known: hands back the error number that failure maps to,
+// with `found` empty.
+ErrorNumber findEntry(std::string_view name, std::optional<std::string>& found);
 
 }  // namespace quorlin

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "textio/file_names.h"
 #include "textio/host_error.h"
@@ -34,6 +35,11 @@ ErrorNumber failure(int err, FileOperation op) {
 HostFile hostFile(int fd) { return HostFile{fd}; }
 int descriptor(HostFile file) { return static_cast<int>(file.handle); }
 
+// The one place a file's identity is taken from what the host tells of it.
+FileIdentity identityOf(const struct stat& info) {
+  return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+}
+
 }  // namespace
 
 ErrorNumber openForReading(std::string_view name, HostFile& file) {
@@ -42,7 +48,10 @@ ErrorNumber openForReading(std::string_view name, HostFile& file) {
   int fd = openRetrying(std::string(name), O_RDONLY);
   int err = errno;
   if (fd < 0 && err == ENOENT) {
-    if (const std::optional<std::string> found = findEntry(name)) {
+    // A directory that cannot be listed leaves the name not found.
+    std::optional<std::string> found;
+    findEntry(name, found);
+    if (found) {
       fd = openRetrying(*found, O_RDONLY);
       err = errno;
     }
@@ -69,7 +78,10 @@ ErrorNumber openForWriting(std::string_view name, HostFile& file) {
   // in capitals, and only if it is still not there.
   int fd = openRetrying(std::string(name), O_WRONLY);
   if (fd < 0 && errno == ENOENT) {
-    if (const std::optional<std::string> found = findEntry(name)) {
+    // A directory that cannot be listed leaves the name to be created.
+    std::optional<std::string> found;
+    findEntry(name, found);
+    if (found) {
       fd = openRetrying(*found, O_WRONLY);
     } else {
       const std::string created = upperCased(name);
@@ -132,9 +144,7 @@ ErrorNumber closeFile(HostFile& file) {
 ErrorNumber kindOf(HostFile file, FileKind& kind, FileIdentity* identity) {
   struct stat info {};
   if (::fstat(descriptor(file), &info) < 0) return failure(errno, FileOperation::kRead);
-  if (identity != nullptr) {
-    *identity = {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
-  }
+  if (identity != nullptr) *identity = identityOf(info);
   kind = S_ISREG(info.st_mode)   ? FileKind::kRegular
          : S_ISDIR(info.st_mode) ? FileKind::kDirectory
                                  : FileKind::kOther;
@@ -143,33 +153,47 @@ ErrorNumber kindOf(HostFile file, FileKind& kind, FileIdentity* identity) {
 
 namespace {
 
-bool sameIdentity(const struct stat& a, const struct stat& b) {
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
+// Whether a failed look at a name means that it leads to no file at all:
+// nothing there, a link to nothing, a loop of links. Any other failure
+// leaves open what it leads to.
+bool leadsNowhere(int err) { return err == ENOENT || err == ENOTDIR || err == ELOOP || err == ENAMETOOLONG; }
 
 }  // namespace
 
-bool sameFile(HostFile a, HostFile b) {
-  struct stat first {}, second {};
-  return ::fstat(descriptor(a), &first) == 0 && ::fstat(descriptor(b), &second) == 0 &&
-         sameIdentity(first, second);
-}
-
-bool namesFile(std::string_view name, HostFile file) {
-  struct stat entry {}, open {};
-  if (::fstat(descriptor(file), &open) < 0) return false;
-  if (::stat(std::string(name).c_str(), &entry) == 0) return sameIdentity(entry, open);
-  const std::optional<std::string> found = findEntry(name);
-  return found && ::stat(found->c_str(), &entry) == 0 && sameIdentity(entry, open);
+ErrorNumber namesFile(std::string_view name, const FileIdentity& identity, bool& names) {
+  names = false;
+  // The entry as a reader finds it: the name as written, or else the one
+  // that matches it whatever its case.
+  struct stat entry {};
+  if (::stat(std::string(name).c_str(), &entry) != 0) {
+    const int err = errno;
+    if (err != ENOENT) return leadsNowhere(err) ? kNoError : failure(err, FileOperation::kRead);
+    std::optional<std::string> found;
+    if (const ErrorNumber unknown = findEntry(name, found)) return unknown;
+    if (!found) return kNoError;
+    if (::stat(found->c_str(), &entry) != 0) {
+      return leadsNowhere(errno) ? kNoError : failure(errno, FileOperation::kRead);
+    }
+  }
+  names = identityOf(entry) == identity;
+  return kNoError;
 }
 
 std::string lastHostErrorText() { return lastFailure == 0 ? std::string() : std::strerror(lastFailure); }
 
-std::optional<std::string> findEntry(std::string_view name) {
+ErrorNumber findEntry(std::string_view name, std::optional<std::string>& found) {
+  found.reset();
   DIR* dir = opendir(".");
-  if (dir == nullptr) return std::nullopt;
+  if (dir == nullptr) return failure(errno, FileOperation::kRead);
   std::optional<std::string> best;
-  while (const dirent* entry = readdir(dir)) {
+  int err = 0;
+  for (;;) {
+    errno = 0;
+    const dirent* entry = readdir(dir);
+    if (entry == nullptr) {
+      err = errno;  // 0 at the end of the listing
+      break;
+    }
     std::string_view candidate = entry->d_name;
     if (!equalFolded(candidate, name)) continue;
     if (candidate == name) {
@@ -179,7 +203,10 @@ std::optional<std::string> findEntry(std::string_view name) {
     if (!best || candidate < *best) best = std::string(candidate);
   }
   closedir(dir);
-  return best;
+  // A listing cut short may have missed the entry, or a better one.
+  if (err != 0) return failure(err, FileOperation::kRead);
+  found = std::move(best);
+  return kNoError;
 }
 
 }  // namespace quorlin

@@ -4,23 +4,41 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <optional>
+#include <string>
+#include <string_view>
+
 #include "tests/scratch_dir.h"
 
 namespace quorlin {
 namespace {
 
+// What findEntry finds where the directory can be listed.
+std::optional<std::string> entryFor(std::string_view name) {
+  std::optional<std::string> found;
+  EXPECT_EQ(findEntry(name, found), kNoError) << name;
+  return found;
+}
+
+// Whether namesFile finds `name` to be the file `identity`, where it can tell.
+bool isNamed(std::string_view name, const FileIdentity& identity) {
+  bool names = true;
+  EXPECT_EQ(namesFile(name, identity, names), kNoError) << name;
+  return names;
+}
+
 // On a file system that tells letter case apart, names are matched by the
 // directory scan.
 TEST(FindEntry, FindsANameWhateverItsCaseAndPrefersTheExactOne) {
   testing::ScratchDir dir(/*enter=*/true);
-  EXPECT_FALSE(findEntry("News.TXT").has_value());
+  EXPECT_FALSE(entryFor("News.TXT").has_value());
   dir.write("news.txt", "x");
-  EXPECT_EQ(findEntry("News.TXT"), "news.txt");
+  EXPECT_EQ(entryFor("News.TXT"), "news.txt");
   dir.write("NEWS.TXT", "y");
-  EXPECT_EQ(findEntry("News.TXT"), "NEWS.TXT");  // first in byte order
+  EXPECT_EQ(entryFor("News.TXT"), "NEWS.TXT");  // first in byte order
   dir.write("News.TXT", "z");
-  EXPECT_EQ(findEntry("News.TXT"), "News.TXT");
-  EXPECT_FALSE(findEntry("News").has_value());
+  EXPECT_EQ(entryFor("News.TXT"), "News.TXT");
+  EXPECT_FALSE(entryFor("News").has_value());
 }
 
 struct Opened {
@@ -59,17 +77,16 @@ TEST(FileIdentity, OneFileWhateverNameOrLinkLedThere) {
     EXPECT_EQ(kindOf(file, kind, &identity), kNoError);
     return identity;
   };
+  const FileIdentity identity = identityOf(first.file);
   for (const char* name : {"first", "hard", "soft", "SOFT"}) {
     Opened again(name);
-    EXPECT_TRUE(sameFile(first.file, again.file)) << name;
-    EXPECT_EQ(identityOf(first.file), identityOf(again.file)) << name;
-    EXPECT_TRUE(namesFile(name, first.file)) << name;
+    EXPECT_EQ(identityOf(again.file), identity) << name;
+    EXPECT_TRUE(isNamed(name, identity)) << name;
   }
   Opened other("other");
-  EXPECT_FALSE(sameFile(first.file, other.file));
-  EXPECT_FALSE(identityOf(first.file) == identityOf(other.file));
-  EXPECT_FALSE(namesFile("other", first.file));
-  EXPECT_FALSE(namesFile("missing", first.file));
+  EXPECT_FALSE(identityOf(other.file) == identity);
+  EXPECT_FALSE(isNamed("other", identity));
+  EXPECT_FALSE(isNamed("missing", identity));
 }
 
 }  // namespace

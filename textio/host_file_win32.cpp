@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <utility>
+
 #include "textio/file_names.h"
 #include "textio/host_error.h"
 
@@ -118,57 +120,67 @@ ErrorNumber closeFile(HostFile& file) {
   return CloseHandle(handle) ? kNoError : lastError(FileOperation::kWrite);
 }
 
-ErrorNumber kindOf(HostFile file, FileKind& kind, FileIdentity* identity) {
-  const DWORD type = GetFileType(handleOf(file));
-  if (type == FILE_TYPE_UNKNOWN && GetLastError() != NO_ERROR) return lastError(FileOperation::kRead);
+namespace {
+
+// What an open handle is, and which file: the one place a file's identity
+// is taken from what the host tells of it, for an open channel and for an
+// entry examined alike. Fails with the code of the call that failed.
+bool identify(HANDLE handle, FileKind& kind, FileIdentity& identity) {
+  const DWORD type = GetFileType(handle);
+  if (type == FILE_TYPE_UNKNOWN && GetLastError() != NO_ERROR) return false;
   if (type != FILE_TYPE_DISK) {
     kind = FileKind::kOther;  // the console, a pipe, NUL or another device
     // A device has no file index: each open handle counts as a file of
     // its own, so no two ever compare as one.
-    if (identity != nullptr) *identity = {~std::uint64_t{0}, static_cast<std::uint64_t>(file.handle)};
-    return kNoError;
+    identity = {~std::uint64_t{0}, static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(handle))};
+    return true;
   }
+  // One file is one file index on one volume, whatever names or links
+  // lead to it.
   BY_HANDLE_FILE_INFORMATION info{};
-  if (!GetFileInformationByHandle(handleOf(file), &info)) return lastError(FileOperation::kRead);
+  if (!GetFileInformationByHandle(handle, &info)) return false;
   kind = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? FileKind::kDirectory : FileKind::kRegular;
-  if (identity != nullptr) {
-    *identity = {info.dwVolumeSerialNumber,
-                 (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
-  }
+  identity = {info.dwVolumeSerialNumber,
+              (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+  return true;
+}
+
+}  // namespace
+
+ErrorNumber kindOf(HostFile file, FileKind& kind, FileIdentity* identity) {
+  FileIdentity found;
+  if (!identify(handleOf(file), kind, found)) return lastError(FileOperation::kRead);
+  if (identity != nullptr) *identity = found;
   return kNoError;
 }
 
 namespace {
 
-// One file is one file index on one volume, whatever names or links lead
-// to it.
-bool identityOf(HANDLE handle, BY_HANDLE_FILE_INFORMATION& info) {
-  return GetFileInformationByHandle(handle, &info) != 0;
-}
-
-bool sameIdentity(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMATION& b) {
-  return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
-         a.nFileIndexLow == b.nFileIndexLow;
+// Whether a failed look at a name means that it leads to no file at all:
+// nothing there, a link to nothing, a loop of links. Any other failure
+// leaves open what it leads to.
+bool leadsNowhere(DWORD code) {
+  return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND || code == ERROR_INVALID_NAME ||
+         code == ERROR_CANT_RESOLVE_FILENAME;
 }
 
 }  // namespace
 
-bool sameFile(HostFile a, HostFile b) {
-  BY_HANDLE_FILE_INFORMATION first{}, second{};
-  return identityOf(handleOf(a), first) && identityOf(handleOf(b), second) && sameIdentity(first, second);
-}
-
-bool namesFile(std::string_view name, HostFile file) {
-  BY_HANDLE_FILE_INFORMATION open{}, entry{};
-  if (!identityOf(handleOf(file), open)) return false;
+ErrorNumber namesFile(std::string_view name, const FileIdentity& identity, bool& names) {
+  names = false;
   // No access to the contents is asked for, so no program's lock or
   // sharing mode is in the way; a directory is examined too.
   const HANDLE examined = CreateFileW(wide(name).c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
                                       FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (examined == INVALID_HANDLE_VALUE) return false;
-  const bool same = identityOf(examined, entry) && sameIdentity(entry, open);
+  if (examined == INVALID_HANDLE_VALUE) {
+    return leadsNowhere(GetLastError()) ? kNoError : lastError(FileOperation::kRead);
+  }
+  FileKind kind = FileKind::kOther;
+  FileIdentity entry;
+  const ErrorNumber unknown = identify(examined, kind, entry) ? kNoError : lastError(FileOperation::kRead);
   CloseHandle(examined);
-  return same;
+  names = unknown == kNoError && entry == identity;
+  return unknown;
 }
 
 std::string lastHostErrorText() {
@@ -189,18 +201,22 @@ std::string lastHostErrorText() {
   return words;
 }
 
-std::optional<std::string> findEntry(std::string_view name) {
-  WIN32_FIND_DATAW found{};
-  const HANDLE search = FindFirstFileExW(wide(name).c_str(), FindExInfoBasic, &found, FindExSearchNameMatch,
+ErrorNumber findEntry(std::string_view name, std::optional<std::string>& found) {
+  found.reset();
+  WIN32_FIND_DATAW entry{};
+  const HANDLE search = FindFirstFileExW(wide(name).c_str(), FindExInfoBasic, &entry, FindExSearchNameMatch,
                                          nullptr, 0);
-  if (search == INVALID_HANDLE_VALUE) return std::nullopt;
-  FindClose(search);
-  std::string entry;
-  for (const wchar_t* c = found.cFileName; *c; ++c) {
-    if (*c > 0x7F) return std::nullopt;  // not one of the system's names
-    entry += static_cast<char>(*c);
+  if (search == INVALID_HANDLE_VALUE) {
+    return leadsNowhere(GetLastError()) ? kNoError : lastError(FileOperation::kRead);
   }
-  return entry;
+  FindClose(search);
+  std::string name8;
+  for (const wchar_t* c = entry.cFileName; *c; ++c) {
+    if (*c > 0x7F) return kNoError;  // not one of the system's names
+    name8 += static_cast<char>(*c);
+  }
+  found = std::move(name8);
+  return kNoError;
 }
 
 }  // namespace quorlin

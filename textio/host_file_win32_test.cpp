@@ -4,19 +4,37 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+#include <string_view>
+
 #include "tests/scratch_dir.h"
 
 namespace quorlin {
 namespace {
 
+// What findEntry finds where the directory can be listed.
+std::optional<std::string> entryFor(std::string_view name) {
+  std::optional<std::string> found;
+  EXPECT_EQ(findEntry(name, found), kNoError) << name;
+  return found;
+}
+
+// Whether namesFile finds `name` to be the file `identity`, where it can tell.
+bool isNamed(std::string_view name, const FileIdentity& identity) {
+  bool names = true;
+  EXPECT_EQ(namesFile(name, identity, names), kNoError) << name;
+  return names;
+}
+
 // The file system matches names whatever their case; the lookup gives the
 // name as the directory holds it.
 TEST(FindEntry, GivesTheNameAsTheDirectoryHoldsIt) {
   testing::ScratchDir dir(/*enter=*/true);
-  EXPECT_FALSE(findEntry("News.TXT").has_value());
+  EXPECT_FALSE(entryFor("News.TXT").has_value());
   dir.write("news.txt", "x");
-  EXPECT_EQ(findEntry("News.TXT"), "news.txt");
-  EXPECT_FALSE(findEntry("News").has_value());
+  EXPECT_EQ(entryFor("News.TXT"), "news.txt");
+  EXPECT_FALSE(entryFor("News").has_value());
 }
 
 TEST(HostFile, AFileHeldWithoutSharingIsPermissionDenied) {
@@ -64,7 +82,7 @@ TEST(HostFile, ACreatedFileIsInCapitalsWithNormalAttributesAndKeepsEveryByte) {
   const std::string bytes = "a\nb\r\n\x1a\r";  // no CR is added, none dropped
   EXPECT_EQ(writeBlock(file, bytes.data(), bytes.size()), kNoError);
   EXPECT_EQ(closeFile(file), kNoError);
-  EXPECT_EQ(findEntry("news.ans"), "NEWS.ANS");
+  EXPECT_EQ(entryFor("news.ans"), "NEWS.ANS");
   EXPECT_EQ(GetFileAttributesW(L"NEWS.ANS") & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN |
                                               FILE_ATTRIBUTE_SYSTEM), 0u);
   EXPECT_EQ(dir.read("NEWS.ANS"), bytes);
@@ -99,15 +117,22 @@ TEST(FileIdentity, OneFileWhateverNameOrLinkLedThere) {
   dir.write("other", "x");  // the same bytes, but another file
   ASSERT_TRUE(CreateHardLinkW(L"hard", L"first", nullptr));
   Opened first("first");
+  auto identityOf = [](HostFile file) {
+    FileKind kind = FileKind::kOther;
+    FileIdentity identity;
+    EXPECT_EQ(kindOf(file, kind, &identity), kNoError);
+    return identity;
+  };
+  const FileIdentity identity = identityOf(first.file);
   for (const char* name : {"first", "FIRST", "hard", "Hard"}) {
     Opened again(name);
-    EXPECT_TRUE(sameFile(first.file, again.file)) << name;
-    EXPECT_TRUE(namesFile(name, first.file)) << name;
+    EXPECT_EQ(identityOf(again.file), identity) << name;
+    EXPECT_TRUE(isNamed(name, identity)) << name;
   }
   Opened other("other");
-  EXPECT_FALSE(sameFile(first.file, other.file));
-  EXPECT_FALSE(namesFile("other", first.file));
-  EXPECT_FALSE(namesFile("missing", first.file));
+  EXPECT_FALSE(identityOf(other.file) == identity);
+  EXPECT_FALSE(isNamed("other", identity));
+  EXPECT_FALSE(isNamed("missing", identity));
 }
 
 }  // namespace

@@ -32,7 +32,7 @@ void TextInput::openChecked(std::string_view name, const TextOutput* output, boo
   if (const ErrorNumber failed = openForReading(name, opened)) {
     raise(failed, FailureDetail{name_, FailureDetail::Step::kOpen, lastHostErrorText()});
   }
-  if (look) refuseUnfit(opened, output);
+  identity_ = look ? refuseUnfit(opened, output) : FileIdentity{};
   file_ = opened;
   count_ = 0;
   next_ = 0;
@@ -42,7 +42,7 @@ void TextInput::openChecked(std::string_view name, const TextOutput* output, boo
   encoding_ = Utf8Census();
 }
 
-void TextInput::refuseUnfit(HostFile& opened, const TextOutput* output) {
+FileIdentity TextInput::refuseUnfit(HostFile& opened, const TextOutput* output) {
   // A host may open a directory for reading; it holds no text, and fails
   // here as the directory of that name it is. One look at the file tells
   // both; the output's identity was taken when it was opened.
@@ -62,6 +62,7 @@ void TextInput::refuseUnfit(HostFile& opened, const TextOutput* output) {
     closeFile(opened);
     raise(refused, FailureDetail{name_, FailureDetail::Step::kOpen, why});
   }
+  return identity;
 }
 
 void TextInput::readBlock() {

@@ -160,14 +160,17 @@ class TextInput {
   const Utf8Census& encoding() const { return encoding_; }
 
   const HostFile& file() const { return file_; }
+  // Which file of the host is open, as `open` found it; after `reopen`,
+  // which does not look, none.
+  const FileIdentity& identity() const { return identity_; }
 
  private:
   // Opens `name`; with `look`, refuses a directory, and, when given, the
   // file `output` writes.
   void openChecked(std::string_view name, const TextOutput* output, bool look);
   // Raises, releasing `opened`, when it is a directory or the file `output`
-  // (when given) writes.
-  void refuseUnfit(HostFile& opened, const TextOutput* output);
+  // (when given) writes; otherwise which file it is.
+  FileIdentity refuseUnfit(HostFile& opened, const TextOutput* output);
 
   // The first line byte in buffer_[from, count_), or count_ when there is
   // none, found in the flags; every kMarked byte on the way is noted in
@@ -218,7 +221,7 @@ class TextInput {
   // The rest of a line that the first search did not finish: one that
   // runs past the bytes read so far, holds an LF or a NUL, or ends the text.
   // `at` is where the first search stopped.
-  std::string_view readRest(std::size_t start, std::size_t at, ByteMarks* marks);
+  [[gnu::noinline]] std::string_view readRest(std::size_t start, std::size_t at, ByteMarks* marks);
   // Raises "Input past end of file" unless a byte of text is left.
   void needText();
   [[noreturn]] void fail(ErrorNumber number);
@@ -243,6 +246,7 @@ class TextInput {
 
   HostFile file_;
   std::string name_;  // as given to `open`, for the diagnostic of a failure
+  FileIdentity identity_;
   alignas(kFlagWordBytes) std::array<unsigned char, kBufferSize> buffer_;  // not cleared: only bytes read are looked at
   // The flags of buffer_ (textio/line_bytes.h), kept for the bytes from
   // next_ to count_; those of the bytes past count_ in its word are clear.

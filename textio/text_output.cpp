@@ -31,13 +31,20 @@ void TextOutput::openChecked(std::string_view name, const TextInput* input, std:
   FileIdentity identity;
   ErrorNumber refused = kindOf(opened, kind, &identity);
   std::string why = refused ? lastHostErrorText() : std::string();
-  if (!refused && input != nullptr && input->isOpen() && sameFile(opened, input->file())) {
+  if (!refused && input != nullptr && input->isOpen() && identity == input->identity()) {
     refused = kPathFileAccessError;
     why = "it is the file being read";
   }
-  if (!refused && !otherInput.empty() && namesFile(otherInput, opened)) {
-    refused = kPathFileAccessError;
-    why = "it is " + std::string(otherInput) + ", which is read";
+  if (!refused && !otherInput.empty()) {
+    // A check that cannot be made refuses too: the file may be that input.
+    bool names = false;
+    if (const ErrorNumber unknown = namesFile(otherInput, identity, names)) {
+      refused = unknown;
+      why = "cannot tell whether it is " + std::string(otherInput) + ": " + lastHostErrorText();
+    } else if (names) {
+      refused = kPathFileAccessError;
+      why = "it is " + std::string(otherInput) + ", which is read";
+    }
   }
   if (refused) {
     closeFile(opened);

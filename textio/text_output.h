@@ -53,8 +53,10 @@ class TextOutput {
   // The same, and also raises "Path/File access error" when the file opened
   // is one of the run's inputs under another name or through a link: the
   // file `input` reads, or the entry `otherInput` of the current directory
-  // (found whatever its letter case; it need not exist). A refused file is
-  // released at once with nothing cut or written.
+  // (found whatever its letter case; it need not exist). When whether it is
+  // `otherInput` cannot be told (that name is not there as written and the
+  // directory cannot be listed), raises the error that failure maps to. A
+  // refused file is released at once with nothing cut or written.
   void open(std::string_view name, const TextInput& input, std::string_view otherInput);
 
   // Appends the bytes of `text`, and nothing else.
