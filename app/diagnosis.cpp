@@ -34,7 +34,10 @@ std::string channelCause(const FailureFacts& facts) {
   const std::string& file = detail.file;
   switch (detail.step) {
     case FailureDetail::Step::kOpen:
-      return "cannot open " + file + ": " + hostWords(detail, facts.number);
+      // Which directory was searched: a nightly job's is not the one its
+      // author tried it in.
+      return "cannot open " + file + (facts.directory.empty() ? "" : " in " + std::string(facts.directory)) +
+             ": " + hostWords(detail, facts.number);
     case FailureDetail::Step::kRead:
       if (facts.number == kInputPastEnd) {
         return file + " has no line to read: it is empty or begins with Ctrl-Z, and its first line is the "

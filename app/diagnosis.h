@@ -3,11 +3,12 @@
 // keeps exactly as it is.
 //
 //   quorlin: News.TXT line 57: DATE[ tag without its closing ]
-//   quorlin: cannot open Head.Ans: No such file or directory
+//   quorlin: cannot open Head.Ans in /srv/bbs/news: No such file or directory
 //
 // Worked out on the failure path only, from what the driver knows there:
-// which of its steps failed, which line of News.TXT it was at, and what the
-// failing channel told (textio/fatal_error.h).
+// which of its steps failed, which line of News.TXT it was at, what the
+// failing channel told (textio/fatal_error.h), and the current directory,
+// where the files were looked for.
 #pragma once
 
 #include <cstddef>
@@ -35,6 +36,7 @@ struct FailureFacts {
   RunStep step;
   std::size_t lineNumber = 0;  // of News.TXT, counted from 1; 0 when none applies
   std::string_view line;       // the line being scanned (kScanLine)
+  std::string_view directory;  // the current directory's name; empty when the host gave none
 };
 
 // "quorlin: " and the cause, ending in a line end.

@@ -18,13 +18,19 @@ TEST(Diagnosis, NamesTheFileTheLineAndTheCause) {
     std::size_t lineNumber;
     std::string line;
     std::string expected;
+    std::string directory = "/srv/bbs/news";  // the current directory, as the host named it
   } cases[] = {
       {kFileNotFound, {"News.TXT", Step::kOpen, "No such file or directory"}, RunStep::kOpenNews, 0, "",
-       "quorlin: cannot open News.TXT: No such file or directory\n"},
+       "quorlin: cannot open News.TXT in /srv/bbs/news: No such file or directory\n"},
       {kFileNotFound, {"Head.Ans", Step::kOpen, "No such file or directory"}, RunStep::kScanLine, 3, "SUBJECT[a]",
-       "quorlin: cannot open Head.Ans: No such file or directory\n"},
+       "quorlin: cannot open Head.Ans in /srv/bbs/news: No such file or directory\n"},
       {kPathFileAccessError, {"News.Ans", Step::kOpen, "Permission denied"}, RunStep::kOpenAns, 0, "",
-       "quorlin: cannot open News.Ans: Permission denied\n"},
+       "quorlin: cannot open News.Ans in /srv/bbs/news: Permission denied\n"},
+      {kFileNotFound, {"News.TXT", Step::kOpen, "File not found"}, RunStep::kOpenNews, 0, "",
+       "quorlin: cannot open News.TXT in C:\\BBS\\news: File not found\n", "C:\\BBS\\news"},
+      // A directory the host cannot name (removed while the run was in it).
+      {kPathNotFound, {"News.TXT", Step::kOpen, "No such file or directory"}, RunStep::kOpenNews, 0, "",
+       "quorlin: cannot open News.TXT: No such file or directory\n", ""},
       {kInputPastEnd, {"Head.Ans", Step::kRead, ""}, RunStep::kScanLine, 1, "SUBJECT[a]",
        "quorlin: Head.Ans has no line to read: it is empty or begins with Ctrl-Z, and its first line is the "
        "banner of every article\n"},
@@ -60,7 +66,7 @@ TEST(Diagnosis, NamesTheFileTheLineAndTheCause) {
       {kTooManyFiles, {}, RunStep::kFinish, 0, "", "quorlin: Too many files\n"},
   };
   for (const auto& c : cases) {
-    FailureFacts facts{c.number, c.detail, c.step, c.lineNumber, c.line};
+    FailureFacts facts{c.number, c.detail, c.step, c.lineNumber, c.line, c.directory};
     EXPECT_EQ(diagnosis(facts), c.expected);
   }
 }

@@ -16,6 +16,7 @@
 #include "news/compile_state.h"
 #include "news/line_scanner.h"
 #include "news/palette.h"
+#include "textio/current_directory.h"
 #include "textio/fatal_error.h"
 #include "textio/text_input.h"
 #include "textio/text_output.h"
@@ -110,7 +111,8 @@ std::string diagnosisOf(const FatalError& failure, CallSite site, const Progress
   // The end test looks at the first byte of the next line.
   const std::size_t lineNumber = site == CallSite::kAtEnd ? progress.linesRead + 1 : progress.linesRead;
   const std::string_view line = site == CallSite::kScanLine ? progress.line : std::string_view();
-  const FailureFacts facts{failure.number(), failure.detail(), stepOf(site), lineNumber, line};
+  const std::string directory = currentDirectoryName();
+  const FailureFacts facts{failure.number(), failure.detail(), stepOf(site), lineNumber, line, directory};
   return diagnosis(facts);
 }
 

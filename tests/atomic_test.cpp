@@ -90,7 +90,7 @@ TEST_F(Atomic, AFailedRunLeavesTheOldNewsAnsWhole) {
     std::string cause;
   } cases[] = {
       {"no Head.Ans", bodyOf(30) + "SUBJECT[x]\r\n", false, "File not found", "0087",
-       "quorlin: cannot open Head.Ans: " + hostWords(HostCause::kNoSuchFile) + "\n"},
+       "quorlin: cannot open Head.Ans in " + kHere + ": " + hostWords(HostCause::kNoSuchFile) + "\n"},
       {"a date tag without its ]", bodyOf(30) + "DATE[12/25/26\r\n", true, "Overflow", "0087",
        "quorlin: News.TXT line 31: DATE[ tag without its closing ]\n"},
       {"a line over the limit", bodyOf(30) + std::string(40000, 'x') + "\r\n", true, "Illegal function call", "0071",
@@ -109,7 +109,7 @@ TEST_F(Atomic, AFailedRunLeavesTheOldNewsAnsWhole) {
     const RunResult result = runQuorlin(options);
     EXPECT_EQ(result.exitStatus, 255) << c.name;
     EXPECT_TRUE(sameBytes(result.output, kStartBytes + report(c.message, c.site))) << c.name;
-    EXPECT_TRUE(sameBytes(result.errors, c.cause + kKept)) << c.name;
+    EXPECT_TRUE(sameBytes(result.errors, inDirectory(c.cause, here.path()) + kKept)) << c.name;
     EXPECT_TRUE(sameBytes(here.read("News.Ans"), kOld)) << c.name;
     EXPECT_EQ(here.entries(), before) << c.name << ": no new file left";
     // A plain run of the same files leaves the body lines it wrote.
@@ -224,7 +224,7 @@ TEST_F(Atomic, WhereNewsAnsCannotBeReplacedTheNewsIsCheckedFirst) {
       if (fails) {
         EXPECT_EQ(result.exitStatus, 255) << label;
         EXPECT_TRUE(sameBytes(result.output, kStartBytes + report("File not found", "0087"))) << label;
-        EXPECT_TRUE(sameBytes(errors, fallbackWords(c.why) + "quorlin: cannot open Head.Ans: " +
+        EXPECT_TRUE(sameBytes(errors, fallbackWords(c.why) + "quorlin: cannot open Head.Ans in " + directoryAsNamed(here.path()) + ": " +
                                                  hostWords(HostCause::kNoSuchFile) + "\n" + kKept))
             << label;
         if (c.kind != Kind::kDevice) {

@@ -45,10 +45,10 @@ TEST_F(Check, TellsWhatARunWouldGiveAndWritesNothing) {
       {"a date tag without its ]", "before\r\nDATE[12/25/26\r\nafter\r\n", true, 255,
        wouldReport("Overflow", "0087") + "quorlin: News.TXT line 2: DATE[ tag without its closing ]\n"},
       {"no Head.Ans", "body\r\nSUBJECT[x]\r\n", false, 255,
-       wouldReport("File not found", "0087") + "quorlin: cannot open Head.Ans: " +
+       wouldReport("File not found", "0087") + "quorlin: cannot open Head.Ans in " + kHere + ": " +
            hostWords(HostCause::kNoSuchFile) + "\n"},
       {"a failure and a warning", "x\nSUBJECT[x]\n", false, 255,
-       wouldReport("File not found", "0087") + "quorlin: cannot open Head.Ans: " +
+       wouldReport("File not found", "0087") + "quorlin: cannot open Head.Ans in " + kHere + ": " +
            hostWords(HostCause::kNoSuchFile) + "\n" + kLfWarning},
       {"a line over the limit", std::string(40000, 'x') + "\r\n", true, 255,
        wouldReport("Illegal function call", "0071") +
@@ -68,7 +68,7 @@ TEST_F(Check, TellsWhatARunWouldGiveAndWritesNothing) {
       const RunResult result = runQuorlin(options);
       EXPECT_EQ(result.exitStatus, c.status) << c.name;
       EXPECT_EQ(result.output, "") << c.name;
-      EXPECT_TRUE(sameBytes(result.errors, c.errors)) << c.name;
+      EXPECT_TRUE(sameBytes(result.errors, inDirectory(c.errors, here.path()))) << c.name;
       EXPECT_EQ(here.entries(), before) << c.name << ": no file made";
       if (oldAns) {
         EXPECT_EQ(here.read("News.Ans"), "yesterday\r\n") << c.name;
@@ -88,7 +88,7 @@ TEST_F(Check, ANewsAnsThatARunWouldRefuseFailsTheCheck) {
   EXPECT_EQ(result.exitStatus, 255);
   EXPECT_EQ(result.output, "");
   EXPECT_TRUE(sameBytes(result.errors, wouldReport("Path/File access error", "004B") +
-                                           "quorlin: cannot open News.Ans: it is the file being read\n"));
+                                           "quorlin: cannot open News.Ans in " + directoryAsNamed(dir.path()) + ": it is the file being read\n"));
   EXPECT_EQ(dir.read("News.TXT"), "x\r\n");
 }
 

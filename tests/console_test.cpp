@@ -30,7 +30,6 @@ constexpr int kBrightCyan = 14;
 
 const std::string kTitle = "     -*- Quorlin News Generator Complier v1.30a -*-";
 const std::string kReport = "File not found in module QUORLIN  at address 1C7A:0034";
-const std::string kDiagnosis = "quorlin: cannot open News.TXT: " + hostWords(HostCause::kNoSuchFile);
 
 class AtTheTerminal : public ::testing::Test {
  protected:
@@ -52,6 +51,26 @@ class AtTheTerminal : public ::testing::Test {
       EXPECT_EQ(cell.fg, fg) << "row " << row << " column " << column + k;
       EXPECT_EQ(cell.bg, bg) << "row " << row << " column " << column + k;
     }
+  }
+  // The cause of the missing News.TXT in words from row `row` on, as many
+  // rows as it takes, and the cursor on the row after them. wine's console
+  // breaks a long line short of the last column, padding the row with
+  // spaces: for the Windows program the words are compared without spaces.
+  void expectDiagnosisAt(int row) {
+    std::string words =
+        "quorlin: cannot open News.TXT in " + directoryAsNamed(dir.path()) + ": " + hostWords(HostCause::kNoSuchFile);
+    std::string shown;
+    int next = row;
+    for (; next <= 25 && term.rowText(next).find_first_not_of(' ') != std::string::npos; ++next) {
+      shown += term.rowText(next);
+    }
+    if (testingWindowsProgram()) {
+      std::erase(words, ' ');
+      std::erase(shown, ' ');
+    }
+    EXPECT_EQ(shown.substr(0, words.size()), words) << term.screenText();
+    EXPECT_EQ(shown.find_first_not_of(' ', words.size()), std::string::npos) << term.screenText();
+    EXPECT_EQ(term.cursorRow(), next);
   }
   // The title in row 2 and the mark in row 7, the rest of rows 1-8 blank.
   void expectStatusScreen(const std::string& word) {
@@ -144,8 +163,7 @@ TEST_F(AtTheTerminal, TheReportIsLightGreyBelowTheCompilingMark) {
   EXPECT_EQ(term.exitStatus(), 255);
   // The cause in words follows on standard error, below the prompt, once
   // the terminal has been given back.
-  EXPECT_EQ(term.rowText(12).substr(0, kDiagnosis.size()), kDiagnosis);
-  EXPECT_EQ(term.cursorRow(), 13);
+  expectDiagnosisAt(12);
   EXPECT_EQ(term.cursorColumn(), 1);
   EXPECT_TRUE(term.cursorVisible());
   EXPECT_TRUE(term.penIsDefault());
@@ -344,8 +362,7 @@ TEST_F(AtTheTerminal, WithStandardInputRedirectedThereIsNoPrompt) {
   EXPECT_EQ(term.exitStatus(), 255);
   expectText(9, 1, kReport, kLightGrey);
   EXPECT_EQ(term.screenText().find("Hit any key"), std::string::npos);
-  EXPECT_EQ(term.rowText(10).substr(0, kDiagnosis.size()), kDiagnosis);
-  EXPECT_EQ(term.cursorRow(), 11);
+  expectDiagnosisAt(10);
   EXPECT_TRUE(term.cursorVisible());
 }
 

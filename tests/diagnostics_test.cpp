@@ -38,9 +38,9 @@ TEST_F(Diagnostics, EachFailureNamesItsFileLineAndCause) {
     std::string errors;           // all of standard error
   } cases[] = {
       {"missing News.TXT", "", std::nullopt, true, report("File not found", "0034"),
-       "quorlin: cannot open News.TXT: " + hostWords(HostCause::kNoSuchFile) + "\n"},
+       "quorlin: cannot open News.TXT in " + kHere + ": " + hostWords(HostCause::kNoSuchFile) + "\n"},
       {"missing Head.Ans", linesOf(2) + "SUBJECT[a]\r\n", std::nullopt, false, report("File not found", "0087"),
-       "quorlin: cannot open Head.Ans: " + hostWords(HostCause::kNoSuchFile) + "\n"},
+       "quorlin: cannot open Head.Ans in " + kHere + ": " + hostWords(HostCause::kNoSuchFile) + "\n"},
       {"empty Head.Ans", "SUBJECT[a]\r\n", "", false, report("Input past end of file", "0087"),
        "quorlin: Head.Ans has no line to read: it is empty or begins with Ctrl-Z, and its first line is the "
        "banner of every article\n"},
@@ -81,7 +81,7 @@ TEST_F(Diagnostics, EachFailureNamesItsFileLineAndCause) {
     const RunResult result = runQuorlin(options);
     EXPECT_EQ(result.exitStatus, 255) << c.name;
     EXPECT_TRUE(sameBytes(result.output, kStartBytes + c.report)) << c.name;
-    EXPECT_TRUE(sameBytes(result.errors, c.errors)) << c.name;
+    EXPECT_TRUE(sameBytes(result.errors, inDirectory(c.errors, here.path()))) << c.name;
   }
 }
 
@@ -133,8 +133,8 @@ TEST_F(Diagnostics, AReadOnlyNewsAnsIsNamedWithTheHostsWords) {
   options.unprivileged = true;
   const RunResult result = run(options);
   EXPECT_EQ(result.exitStatus, 255);
-  EXPECT_TRUE(sameBytes(result.errors,
-                        "quorlin: cannot open News.Ans: " + hostWords(HostCause::kNoPermission) + "\n"));
+  EXPECT_TRUE(sameBytes(result.errors, "quorlin: cannot open News.Ans in " + directoryAsNamed(dir.path()) + ": " +
+                                           hostWords(HostCause::kNoPermission) + "\n"));
 }
 
 TEST_F(Diagnostics, AFullDiskAndTheSecondReportEachGetTheirLine) {
@@ -148,7 +148,8 @@ TEST_F(Diagnostics, AFullDiskAndTheSecondReportEachGetTheirLine) {
   EXPECT_TRUE(sameBytes(result.output, kStartBytes + report("File not found", "0087") +
                                            report("Disk full", "0087")));
   EXPECT_TRUE(sameBytes(result.errors,
-                        "quorlin: cannot open Head.Ans: No such file or directory\n"
+                        "quorlin: cannot open Head.Ans in " + directoryAsNamed(dir.path()) +
+                            ": No such file or directory\n"
                         "quorlin: cannot write News.Ans: File too large; it keeps the bytes that fitted\n"));
 }
 
@@ -160,15 +161,15 @@ TEST_F(Diagnostics, RefusedFilesSayWhy) {
   } cases[] = {
       {"News.Ans is News.TXT",
        [](const ScratchDir& d) { return link(d.pathOf("News.TXT").c_str(), d.pathOf("News.Ans").c_str()); },
-       "quorlin: cannot open News.Ans: it is the file being read\n"},
+       "quorlin: cannot open News.Ans in " + kHere + ": it is the file being read\n"},
       {"News.Ans is Head.Ans",
        [](const ScratchDir& d) { return symlink("Head.Ans", d.pathOf("news.ans").c_str()); },
-       "quorlin: cannot open News.Ans: it is Head.Ans, which is read\n"},
+       "quorlin: cannot open News.Ans in " + kHere + ": it is Head.Ans, which is read\n"},
       {"News.TXT is a directory",
        [](const ScratchDir& d) {
          return unlink(d.pathOf("News.TXT").c_str()) == 0 ? mkdir(d.pathOf("News.TXT").c_str(), 0755) : -1;
        },
-       "quorlin: cannot open News.TXT: it is a directory\n"},
+       "quorlin: cannot open News.TXT in " + kHere + ": it is a directory\n"},
   };
   for (const auto& c : cases) {
     ScratchDir here;
@@ -180,7 +181,7 @@ TEST_F(Diagnostics, RefusedFilesSayWhy) {
     options.frozenClock = kFrozenAt;
     const RunResult result = runQuorlin(options);
     EXPECT_EQ(result.exitStatus, 255) << c.name;
-    EXPECT_TRUE(sameBytes(result.errors, c.errors)) << c.name;
+    EXPECT_TRUE(sameBytes(result.errors, inDirectory(c.errors, here.path()))) << c.name;
   }
 }
 

@@ -1,5 +1,8 @@
 #include "tests/e2e.h"
 
+#include <algorithm>
+#include <filesystem>
+
 #include "tests/news_fixture.h"
 
 namespace quorlin::testing {
@@ -8,6 +11,24 @@ std::string frozenFooter() { return fixedFooter(); }  // 13:05:09 on 12-22-2026
 
 std::string report(const std::string& message, const std::string& site) {
   return "\r\n" + message + " in module QUORLIN  at address 1C7A:" + site + "\r\n";
+}
+
+std::string directoryAsNamed(const std::string& path) {
+  std::string name = std::filesystem::canonical(path).string();
+  if (testingWindowsProgram()) {
+    // wine shows the host's whole file system as drive Z:.
+    std::replace(name.begin(), name.end(), '/', '\\');
+    name = "Z:" + name;
+  }
+  return name;
+}
+
+std::string inDirectory(std::string text, const std::string& path) {
+  const std::string name = directoryAsNamed(path);
+  for (std::size_t at = text.find(kHere); at != std::string::npos; at = text.find(kHere, at + name.size())) {
+    text.replace(at, kHere.size(), name);
+  }
+  return text;
 }
 
 }  // namespace quorlin::testing

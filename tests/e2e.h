@@ -30,6 +30,17 @@ std::string report(const std::string& message, const std::string& site);
 // writer of News.Ans and the marks of each line read.
 inline constexpr std::size_t kChannelBytes = sizeof(TextInput) + sizeof(TextOutput) + sizeof(ByteMarks);
 
+// The name the program under test gives the directory `path` when it is
+// its current directory: the path with every link resolved, and for the
+// Windows program under wine, the same on drive Z:.
+std::string directoryAsNamed(const std::string& path);
+
+// `text` with every kHere in it replaced by directoryAsNamed(path): for a
+// table of expected diagnostics written before the directory of each case
+// is made.
+inline const std::string kHere = "<here>";
+std::string inDirectory(std::string text, const std::string& path);
+
 // The causes a diagnostic gives in the host's own words.
 enum class HostCause { kNoSuchFile, kNoPermission, kNoRoom };
 

@@ -311,6 +311,8 @@ TEST_F(Fault, ADeletedCurrentDirectoryIsPathNotFound) {
   const RunResult result = runQuorlin(options);
   EXPECT_EQ(result.exitStatus, 255);
   EXPECT_TRUE(sameBytes(result.output, kStartBytes + report("Path not found", "0034")));
+  // A removed directory has no name left to give.
+  EXPECT_TRUE(sameBytes(result.errors, "quorlin: cannot open News.TXT: " + hostWords(HostCause::kNoSuchFile) + "\n"));
 }
 
 TEST_F(Fault, NewsAnsAsADanglingLinkIsPathNotFoundAndCreatesNothing) {

@@ -104,8 +104,8 @@ TEST_F(Files, NewsAnsIsRefusedWhenWhetherItIsHeadAnsCannotBeTold) {
     const RunResult result = runQuorlin(options);
     EXPECT_EQ(result.exitStatus, 255) << c.name;
     EXPECT_TRUE(sameBytes(result.output, kStartBytes + c.report)) << c.name;
-    EXPECT_TRUE(sameBytes(result.errors,
-                          "quorlin: cannot open News.Ans: cannot tell whether it is Head.Ans: " + c.cause + "\n"))
+    EXPECT_TRUE(sameBytes(result.errors, "quorlin: cannot open News.Ans in " + directoryAsNamed(fresh.path()) +
+                                             ": cannot tell whether it is Head.Ans: " + c.cause + "\n"))
         << c.name;
     EXPECT_TRUE(sameBytes(fresh.read("HEAD.ANS"), kHead)) << c.name;
     EXPECT_TRUE(sameBytes(fresh.read("News.TXT"), news)) << c.name;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <optional>
 
+#include "textio/current_directory.h"
 #include "textio/file_names.h"
 #include "textio/host_file.h"
 
@@ -164,6 +165,9 @@ ErrorNumber findEntry(std::string_view name, std::optional<std::string>& found) 
   }
   return kNoError;
 }
+
+// The directory in memory has no name on the host.
+std::string currentDirectoryName() { return {}; }
 
 namespace memory_files {
 

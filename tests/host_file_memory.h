@@ -1,5 +1,5 @@
 // A directory of files held in memory, behind the same calls as the host's
-// real files (textio/host_file.h).
+// real files (textio/host_file.h, textio/current_directory.h).
 //
 // Linked in place of host_file_posix.cpp, it lets the whole compile run over
 // byte buffers: the in-memory fuzz target puts News.TXT and Head.Ans here,

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # The install rules and the Debian package, end to end: installed into a
 # temporary prefix; the package built by CPack, checked by lintian
-# (pedantic: no hardening tag, the title's spelling overridden), unpacked
-# with dpkg-deb; its binary hardened, its copyright file machine-readable,
-# its systemd units verified by systemd-analyze; and its quorlin run on the
+# (pedantic: no hardening or maintainer script tag, the title's spelling
+# overridden), unpacked with dpkg-deb; its maintainer scripts run by dpkg
+# in a root of their own and where systemd runs; its binary hardened, its copyright file machine-readable,
+# its systemd units verified by systemd-analyze, as shipped and with the
+# README's drop-in; its shell completions in place; and its quorlin run on the
 # shipped example under a frozen clock, its output compared byte for byte
 # with the golden file.
 # A cross-built package is run under the emulator, with libfaketime
@@ -40,7 +42,8 @@ if command -v lintian >/dev/null; then
   lintian --fail-on error "$deb" >/dev/null 2>&1
   pedantic="$(lintian --pedantic -I -E --tag-display-limit 0 "$deb" 2>&1 | grep -v "root privileges" || true)"
   echo "lintian --pedantic: ${pedantic:-no tags}"
-  if grep -E "hardening-|spelling-error-in-binary|copyright" <<<"$pedantic"; then
+  if grep -E "hardening-|spelling-error-in-binary|copyright|maintainer-script|prerm|postrm|systemctl" \
+      <<<"$pedantic"; then
     echo "lintian shows the tags above"
     exit 1
   fi
@@ -50,6 +53,85 @@ fi
 
 dpkg-deb -x "$deb" "$work/root"
 binary="$work/root/usr/bin/quorlin"
+
+# The maintainer scripts: executable shell scripts, run for real. The
+# package is installed by dpkg into a root of its own, with the scripts
+# run outside it and told where it is (DPKG_ROOT), a timer instance is
+# enabled there as systemctl enable does it, and removing the package
+# disables it; once more, with a purge, which also drops the timer's
+# record of its last run. systemd is not running in that root, so nothing
+# may be asked of it: deb-systemd-invoke and systemctl stand in on the
+# PATH and record what they are asked.
+dpkg-deb -e "$deb" "$work/control"
+for script in prerm postrm; do
+  test -x "$work/control/$script" || { echo "no $script in the package"; exit 1; }
+  sh -n "$work/control/$script"
+done
+mkdir "$work/bin"
+for tool in deb-systemd-invoke systemctl; do
+  printf '#!/bin/sh\necho "%s $*" >>"%s"\n' "$tool" "$work/asked" >"$work/bin/$tool"
+  chmod +x "$work/bin/$tool"
+done
+: >"$work/asked"
+as_root=()
+if [ "$(id -u)" -ne 0 ]; then as_root=(unshare --map-root-user); fi
+if "${as_root[@]+"${as_root[@]}"}" true 2>/dev/null; then
+  target="$work/target"
+  mkdir -p "$target/var/lib/dpkg/info" "$target/var/lib/dpkg/updates"
+  touch "$target/var/lib/dpkg/status" "$target/var/lib/dpkg/available"
+  # The target root has no C library of its own: its dependency is waived.
+  in_target() {
+    "${as_root[@]+"${as_root[@]}"}" env PATH="$work/bin:$PATH" dpkg --root="$target" --log=/dev/null \
+      --force-script-chrootless --force-depends --force-architecture "$@" >>"$work/dpkg.log" 2>&1 ||
+      { echo "dpkg $*:"; cat "$work/dpkg.log"; exit 1; }
+  }
+  wanted="$target/etc/systemd/system/timers.target.wants/quorlin@srv-bbs-news.timer"
+  stamp="$target/var/lib/systemd/timers/stamp-quorlin@srv-bbs-news.timer"
+  for removal in --remove --purge; do
+    in_target --install "$deb"
+    systemctl --root="$target" enable quorlin@srv-bbs-news.timer >/dev/null 2>&1
+    test -L "$wanted" || { echo "systemctl enable made no link in the target root"; exit 1; }
+    mkdir -p "$(dirname "$stamp")" && touch "$stamp"
+    in_target "$removal" quorlin
+    test ! -e "$target/usr/bin/quorlin"
+    test ! -L "$wanted" || { echo "dpkg $removal left the timer enabled"; exit 1; }
+    if [ "$removal" = --purge ]; then
+      test ! -e "$stamp" || { echo "dpkg --purge left the timer's stamp"; exit 1; }
+    fi
+  done
+  test ! -s "$work/asked" || { echo "systemd was asked outside its root: $(cat "$work/asked")"; exit 1; }
+  echo "dpkg --install, enable, --remove and --purge in a root of their own: the timer disabled"
+else
+  echo "no user namespace for dpkg --root: maintainer scripts not run in a root"
+fi
+
+# Where systemd runs: in a mount namespace whose /run says it does, with a
+# scratch /etc/systemd/system, the scripts run as dpkg runs them. An
+# upgrade asks nothing and keeps the timer; a removal stops every
+# instance, disables the timer and has systemd reload.
+if [ -d /etc/systemd/system ] && "${as_root[@]+"${as_root[@]}"}" unshare --mount true 2>/dev/null; then
+  "${as_root[@]+"${as_root[@]}"}" unshare --mount env PATH="$work/bin:$PATH" sh -e -c '
+    control="$1" work="$2"
+    mount -t tmpfs tmpfs /run && mkdir -p /run/systemd/system
+    mount -t tmpfs tmpfs /etc/systemd/system
+    mkdir /etc/systemd/system/timers.target.wants
+    ln -s /usr/lib/systemd/system/quorlin@.timer /etc/systemd/system/timers.target.wants/quorlin@a.timer
+    export DPKG_MAINTSCRIPT_PACKAGE=quorlin
+    sh "$control/prerm" upgrade 1.30.0
+    echo "-- upgrade" >>"$work/asked"
+    test -L /etc/systemd/system/timers.target.wants/quorlin@a.timer
+    sh "$control/prerm" remove
+    sh "$control/postrm" remove
+    test ! -L /etc/systemd/system/timers.target.wants/quorlin@a.timer
+  ' running "$work/control" "$work" || { echo "the maintainer scripts failed with systemd running"; exit 1; }
+  expected="-- upgrade
+deb-systemd-invoke stop quorlin@*.timer quorlin@*.service
+systemctl --system daemon-reload"
+  [ "$(cat "$work/asked")" = "$expected" ] || { echo "systemd was asked: $(cat "$work/asked")"; exit 1; }
+  echo "prerm and postrm with systemd running: the instances stopped, the timer disabled"
+else
+  echo "no mount namespace: maintainer scripts not run with systemd"
+fi
 
 # Hardened: a position-independent executable, relocations read-only and
 # bound at start, a stack protector.
@@ -75,13 +157,32 @@ if command -v systemd-analyze >/dev/null; then
   mkdir "$work/units"
   sed "s|^ExecStart=quorlin |ExecStart=$binary |" "$units/quorlin@.service" >"$work/units/quorlin@.service"
   cp "$units/quorlin@.timer" "$work/units/"
-  verified="$(systemd-analyze verify --man=no \
-    "$work/units/quorlin@srv-bbs-news.service" "$work/units/quorlin@srv-bbs-news.timer" 2>&1)" ||
-    { echo "systemd-analyze verify: $verified"; exit 1; }
-  test -z "$verified" || { echo "systemd-analyze verify: $verified"; exit 1; }
+  verify_units() {
+    local verified
+    verified="$(systemd-analyze verify --man=no \
+      "$work/units/quorlin@srv-bbs-news.service" "$work/units/quorlin@srv-bbs-news.timer" 2>&1)" ||
+      { echo "systemd-analyze verify $1: $verified"; exit 1; }
+    test -z "$verified" || { echo "systemd-analyze verify $1: $verified"; exit 1; }
+  }
+  verify_units "as shipped"
+  # The README's drop-in for the board's own user and a News.Ans linked
+  # into another directory, found beside the units as systemctl edit
+  # leaves it in /etc/systemd/system.
+  dropin="$(sed -n '/^## Running it every night/,/^## [^R]/p' "$source/README.md" |
+    sed -n '/^    \[Service\]$/,/^$/s/^    //p')"
+  { grep -q "^User=" <<<"$dropin" && grep -q "^ReadWritePaths=/" <<<"$dropin"; } ||
+    { echo "the README's drop-in has no User= and ReadWritePaths=: $dropin"; exit 1; }
+  mkdir "$work/units/quorlin@srv-bbs-news.service.d"
+  printf '%s\n' "$dropin" >"$work/units/quorlin@srv-bbs-news.service.d/override.conf"
+  verify_units "with the README's drop-in"
 else
   echo "systemd-analyze is missing (package systemd): units not verified"
 fi
+# The shell completions, where bash-completion, zsh and fish look for them.
+for completion in bash-completion/completions/quorlin zsh/vendor-completions/_quorlin \
+    fish/vendor_completions.d/quorlin.fish; do
+  test -f "$work/root/usr/share/$completion" || { echo "no /usr/share/$completion in the package"; exit 1; }
+done
 man="$work/root/usr/share/man/man1/quorlin.1.gz"
 zcat "$man" | grep -q "quorlin $version"
 warnings="$(zcat "$man" | groff -man -t -ww -z 2>&1)"

@@ -1,0 +1,8 @@
+# fish completion for quorlin: its options. It takes no file on its command
+# line (it compiles News.TXT of the current directory, and other arguments
+# are ignored), so no file names are offered.
+complete -c quorlin -f
+complete -c quorlin -s h -l help -d 'Show the help and exit'
+complete -c quorlin -s V -l version -d 'Show the version and exit'
+complete -c quorlin -l check -d 'Compile without writing News.Ans: warnings and failure on standard error'
+complete -c quorlin -l atomic -d 'Replace News.Ans in one step, once the compile has succeeded'
