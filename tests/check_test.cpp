@@ -27,9 +27,16 @@ std::string wouldReport(const std::string& message, const std::string& site) {
   return "quorlin: " + message + " in module QUORLIN  at address 1C7A:" + site + "\n";
 }
 
+// `count` short body lines.
+std::string rowsOf(int count) {
+  std::string lines;
+  for (int k = 0; k < count; ++k) lines += "row\r\n";
+  return lines;
+}
+
 const std::string kLfWarning =
-    "quorlin: warning: News.TXT has LF line ends and no CR: it reads as one line. Convert it with unix2dos, "
-    "or set the editor to save CR LF line ends\n";
+    "quorlin: warning: News.TXT has LF line ends and no CR: it reads as one line. " +
+    wayOut(WayOut::kLineEnds, "News.TXT");
 
 TEST_F(Check, TellsWhatARunWouldGiveAndWritesNothing) {
   const struct {
@@ -50,6 +57,9 @@ TEST_F(Check, TellsWhatARunWouldGiveAndWritesNothing) {
       {"a failure and a warning", "x\nSUBJECT[x]\n", false, 255,
        wouldReport("File not found", "0087") + "quorlin: cannot open Head.Ans in " + kHere + ": " +
            hostWords(HostCause::kNoSuchFile) + "\n" + kLfWarning},
+      {"an article taller than the screen", "SUBJECT[Tall]\r\n" + rowsOf(30), true, 1,
+       "quorlin: warning: News.TXT line 1: the article opened there takes 35 rows, more than the callers' 25-row "
+       "screen\n"},
       {"a line over the limit", std::string(40000, 'x') + "\r\n", true, 255,
        wouldReport("Illegal function call", "0071") +
            "quorlin: News.TXT line 1: line of 40,000 bytes (the limit is 32,766)\n"},
