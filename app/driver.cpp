@@ -116,6 +116,20 @@ std::string diagnosisOf(const FatalError& failure, CallSite site, const Progress
   return diagnosis(facts);
 }
 
+// Closes every channel still open after a failure; a close that fails too
+// is told, and closing goes on with the rest.
+template <typename Tell>
+void closeTelling(Channels* channels, Tell&& tell) {
+  while (channels != nullptr) {
+    try {
+      closeAll(channels->ans, channels->news);
+      break;
+    } catch (const FatalError& again) {
+      tell(again);
+    }
+  }
+}
+
 // The fatal path after `failure`: the report, then every channel closed (a
 // failing close adds a report of its own and closing goes on), then the key
 // prompt when the user sits at the console. Each report's cause in words
@@ -141,14 +155,7 @@ Outcome endWithError(Console& console, Channels* channels, const FatalError& fai
       words += "quorlin: " + report + "\n" + diagnosisOf(what, site, progress);
     };
     tell(failure);
-    while (channels != nullptr) {
-      try {
-        closeAll(channels->ans, channels->news);
-        break;
-      } catch (const FatalError& again) {
-        tell(again);
-      }
-    }
+    closeTelling(channels, tell);
     if (channels != nullptr) noteNewsText(census, channels->news);
     const std::string warnings = census.warnings(hostAdviceStyle());
     if (pass.showing == Showing::kErrorsOnly) console.writeDiagnostic(words + warnings);
@@ -166,14 +173,7 @@ Outcome endWithError(Console& console, Channels* channels, const FatalError& fai
     }
   };
   tell(failure);
-  while (channels != nullptr) {
-    try {
-      closeAll(channels->ans, channels->news);
-      break;
-    } catch (const FatalError& again) {
-      tell(again);
-    }
-  }
+  closeTelling(channels, tell);
   // Only a run that writes in place leaves a News.Ans of its own.
   if (pass.destination != TextOutput::Destination::kInPlace) {
     const std::string kept = "quorlin: News.Ans is left as it was\n";

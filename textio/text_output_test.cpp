@@ -179,6 +179,18 @@ TEST(TextOutput, EveryLineEndsWhereItShouldAtEveryOffsetOfTheBlockAndBuffer) {
           expected += text;
           rule.add(text.size());
         };
+        // A line built in the room where it fits, as the scanner builds
+        // one; a longer one written whole.
+        auto throughRoom = [&](const std::string& text) {
+          if (text.size() + 2 > TextOutput::kMostRoom) {
+            out.writeLine(text);
+          } else {
+            std::memcpy(out.room(text.size() + 2), text.data(), text.size());
+            out.commitLine(text.size());
+          }
+          rule.add(text.size());
+          rule.add(2);
+        };
         if (lead != 0) {
           writeText(std::string(lead, '-'));
           writeText("\r\n");
@@ -207,14 +219,7 @@ TEST(TextOutput, EveryLineEndsWhereItShouldAtEveryOffsetOfTheBlockAndBuffer) {
               rule.add(2);
               break;
             case Way::kRoom:
-              if (size + 2 > TextOutput::kMostRoom) {
-                out.writeLine(text);
-              } else {
-                std::memcpy(out.room(size + 2), text.data(), size);
-                out.commitLine(size);
-              }
-              rule.add(text.size());
-              rule.add(2);
+              throughRoom(text);
               break;
             case Way::kLineRoom: {
               // Put in the waiting block's room while it fits, the way a run
@@ -226,15 +231,8 @@ TEST(TextOutput, EveryLineEndsWhereItShouldAtEveryOffsetOfTheBlockAndBuffer) {
                 room.put += size + 2;
                 out.endLines(room);
                 rule.add(size + 2);
-              } else if (size + 2 > TextOutput::kMostRoom) {
-                out.writeLine(text);
-                rule.add(text.size());
-                rule.add(2);
               } else {
-                std::memcpy(out.room(size + 2), text.data(), size);
-                out.commitLine(size);
-                rule.add(text.size());
-                rule.add(2);
+                throughRoom(text);
               }
               break;
             }
