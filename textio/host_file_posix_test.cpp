@@ -9,23 +9,15 @@
 #include <string_view>
 
 #include "tests/scratch_dir.h"
+#include "textio/host_file_testing.h"
 
 namespace quorlin {
 namespace {
 
-// What findEntry finds where the directory can be listed.
-std::optional<std::string> entryFor(std::string_view name) {
-  std::optional<std::string> found;
-  EXPECT_EQ(findEntry(name, found), kNoError) << name;
-  return found;
-}
-
-// Whether namesFile finds `name` to be the file `identity`, where it can tell.
-bool isNamed(std::string_view name, const FileIdentity& identity) {
-  bool names = true;
-  EXPECT_EQ(namesFile(name, identity, names), kNoError) << name;
-  return names;
-}
+using testing::entryFor;
+using testing::identityOf;
+using testing::isNamed;
+using testing::Opened;
 
 // On a file system that tells letter case apart, names are matched by the
 // directory scan.
@@ -40,12 +32,6 @@ TEST(FindEntry, FindsANameWhateverItsCaseAndPrefersTheExactOne) {
   EXPECT_EQ(entryFor("News.TXT"), "News.TXT");
   EXPECT_FALSE(entryFor("News").has_value());
 }
-
-struct Opened {
-  HostFile file;
-  explicit Opened(const char* name) { EXPECT_EQ(openForReading(name, file), kNoError) << name; }
-  ~Opened() { closeFile(file); }
-};
 
 TEST(FileIdentity, KindsOfWhatWasOpened) {
   testing::ScratchDir dir(/*enter=*/true);
@@ -71,12 +57,6 @@ TEST(FileIdentity, OneFileWhateverNameOrLinkLedThere) {
   ASSERT_EQ(::link("first", "hard"), 0);
   ASSERT_EQ(::symlink("first", "soft"), 0);
   Opened first("first");
-  auto identityOf = [](HostFile file) {
-    FileKind kind = FileKind::kOther;
-    FileIdentity identity;
-    EXPECT_EQ(kindOf(file, kind, &identity), kNoError);
-    return identity;
-  };
   const FileIdentity identity = identityOf(first.file);
   for (const char* name : {"first", "hard", "soft", "SOFT"}) {
     Opened again(name);

@@ -9,23 +9,15 @@
 #include <string_view>
 
 #include "tests/scratch_dir.h"
+#include "textio/host_file_testing.h"
 
 namespace quorlin {
 namespace {
 
-// What findEntry finds where the directory can be listed.
-std::optional<std::string> entryFor(std::string_view name) {
-  std::optional<std::string> found;
-  EXPECT_EQ(findEntry(name, found), kNoError) << name;
-  return found;
-}
-
-// Whether namesFile finds `name` to be the file `identity`, where it can tell.
-bool isNamed(std::string_view name, const FileIdentity& identity) {
-  bool names = true;
-  EXPECT_EQ(namesFile(name, identity, names), kNoError) << name;
-  return names;
-}
+using testing::entryFor;
+using testing::identityOf;
+using testing::isNamed;
+using testing::Opened;
 
 // The file system matches names whatever their case; the lookup gives the
 // name as the directory holds it.
@@ -88,12 +80,6 @@ TEST(HostFile, ACreatedFileIsInCapitalsWithNormalAttributesAndKeepsEveryByte) {
   EXPECT_EQ(dir.read("NEWS.ANS"), bytes);
 }
 
-struct Opened {
-  HostFile file;
-  explicit Opened(const char* name) { EXPECT_EQ(openForReading(name, file), kNoError) << name; }
-  ~Opened() { closeFile(file); }
-};
-
 TEST(FileIdentity, KindsOfWhatWasOpened) {
   testing::ScratchDir dir(/*enter=*/true);
   dir.write("plain", "x");
@@ -117,12 +103,6 @@ TEST(FileIdentity, OneFileWhateverNameOrLinkLedThere) {
   dir.write("other", "x");  // the same bytes, but another file
   ASSERT_TRUE(CreateHardLinkW(L"hard", L"first", nullptr));
   Opened first("first");
-  auto identityOf = [](HostFile file) {
-    FileKind kind = FileKind::kOther;
-    FileIdentity identity;
-    EXPECT_EQ(kindOf(file, kind, &identity), kNoError);
-    return identity;
-  };
   const FileIdentity identity = identityOf(first.file);
   for (const char* name : {"first", "FIRST", "hard", "Hard"}) {
     Opened again(name);
