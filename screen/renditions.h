@@ -1,0 +1,55 @@
+// The news for places other than a board's callers, made from the rows of
+// a CallerScreen: a web page and a UTF-8 copy for modern terminals. Each
+// is a ScreenSink writing bytes to a ByteSink; `finish` after the
+// screen's own finish closes the document.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "screen/caller_screen.h"
+
+namespace quorlin::screen {
+
+class ByteSink {
+ public:
+  virtual ~ByteSink() = default;
+  virtual void write(std::string_view bytes) = 0;
+};
+
+// One self-contained HTML5 page: no script, no outside resource, and a
+// content-security policy that forbids both; one <section class="page">
+// per page of the screen, its rows in a <pre>, every glyph escaped, the
+// colours as CSS classes of the VGA palette (bright is its own colour,
+// never bold), 80 cells that fit the width of the window or scroll.
+class HtmlRendition final : public ScreenSink {
+ public:
+  HtmlRendition(ByteSink& out, std::string_view title);
+  void pageStart(int pageNumber) override;
+  void row(Row cells) override;
+  void pause(Row soFar) override;
+  void pageEnd() override;
+  void finish();
+  // ...
+};
+
+// The glyphs of `cells` in UTF-8 appended to `out`, each colour change as
+// an SGR code from the colour `current` (which follows): the piece that the
+// UTF-8 copy and a preview in a terminal share.
+void appendUtf8Row(Row cells, Colour& current, std::string& out);
+
+// UTF-8 text with ANSI colours: every page begins with clear screen and
+// home (ESC[2J ESC[H), rows end in CR LF, the pause code is left out, and
+// the end resets the colour.
+class Utf8Rendition final : public ScreenSink {
+ public:
+  explicit Utf8Rendition(ByteSink& out);
+  void pageStart(int pageNumber) override;
+  void row(Row cells) override;
+  void pause(Row soFar) override;
+  void pageEnd() override;
+  void finish();
+  // ...
+};
+
+}  // namespace quorlin::screen
