@@ -1,5 +1,8 @@
 #include "app/command_line.h"
 
+#include <string>
+#include <utility>
+
 namespace quorlin {
 namespace {
 
@@ -14,6 +17,7 @@ constexpr Option kOptions[] = {
     {"-h", Request::kHelp, false},
     {"--version", Request::kVersion, false},
     {"-V", Request::kVersion, false},
+    {"--preview", Request::kPreview, false},
     {"/?", Request::kHelp, true},
     {"-?", Request::kHelp, true},
 };
@@ -29,12 +33,19 @@ constexpr std::string_view kUsage =
     "                  exit status 0 clean, 1 with warnings, 255 would fail\n"
     "  --atomic        replace News.Ans in one step, and only when the compile\n"
     "                  succeeds: a failed run leaves the old one whole\n"
+    "  --html FILE     after a compile that succeeded, write the news to FILE\n"
+    "                  as a web page too, as a caller's screen shows it\n"
+    "  --utf8 FILE     the same as UTF-8 text with ANSI colours, for terminals\n"
+    "                  and web boards that do not speak code page 437\n"
+    "  --preview       show the News.Ans there is as a caller sees it, page by\n"
+    "                  page in this terminal (q or Esc ends); compiles nothing\n"
     "  -h, --help      show this help and exit\n"
     "  -V, --version   show the version and exit\n"
     "\n"
     "Exit status 0 when the news was compiled, 255 after a failure: its report\n"
     "on standard output, the cause in words on standard error. Warnings about\n"
-    "line ends, character sets and long lines go to standard error too.\n";
+    "line ends, character sets and long lines go to standard error too. A web\n"
+    "page or UTF-8 copy that cannot be written gives 1, a wrong command line 2.\n";
 
 // Where the manual is: a Windows sysop has the zip's documents, not man.
 constexpr std::string_view kManualPosix = "The manual: man quorlin.\n";
@@ -54,18 +65,58 @@ Request requestFrom(std::span<const std::string_view> arguments, CommandLineStyl
   return Request::kCompile;
 }
 
+namespace {
+
+// The options that name a file to write, and what they write.
+constexpr struct {
+  std::string_view spelling;
+  std::string CompileOptions::*file;
+  std::string_view what;
+} kFileOptions[] = {
+    {"--html", &CompileOptions::html, "the web page"},
+    {"--utf8", &CompileOptions::utf8, "the UTF-8 copy"},
+};
+
+}  // namespace
+
 CompileOptions compileOptionsFrom(std::span<const std::string_view> arguments) {
   CompileOptions options;
-  for (const std::string_view argument : arguments) {
+  auto refuse = [&](std::string words) {
+    if (options.usageError.empty()) options.usageError = std::move(words);
+  };
+  for (std::size_t k = 0; k < arguments.size(); ++k) {
+    const std::string_view argument = arguments[k];
     if (argument == "--check") options.check = true;
     if (argument == "--atomic") options.atomic = true;
+    for (const auto& option : kFileOptions) {
+      std::string_view file;
+      if (argument == option.spelling) {
+        if (k + 1 < arguments.size() && !arguments[k + 1].empty() && arguments[k + 1].front() != '-') {
+          file = arguments[++k];
+        }
+      } else if (argument.starts_with(option.spelling) && argument.size() > option.spelling.size() &&
+                 argument[option.spelling.size()] == '=') {
+        file = argument.substr(option.spelling.size() + 1);
+      } else {
+        continue;
+      }
+      std::string& named = options.*option.file;
+      if (file.empty()) {
+        refuse(std::string(option.spelling) + " needs a FILE to write " + std::string(option.what) + " to");
+      } else if (!named.empty()) {
+        refuse(std::string(option.spelling) + " is given twice");
+      } else {
+        named = file;
+      }
+    }
   }
   return options;
 }
 
 std::string helpText(CommandLineStyle style) {
-  std::string text = style == CommandLineStyle::kDos ? "Usage: quorlin [--check | --atomic | /? | --help | --version]\n\n"
-                                                     : "Usage: quorlin [--check | --atomic | --help | --version]\n\n";
+  std::string text = "Usage: quorlin [--check] [--atomic] [--html FILE] [--utf8 FILE]\n";
+  text += style == CommandLineStyle::kDos ? "       quorlin --preview | /? | --help | --version\n\n"
+                                          : "       quorlin --preview | --help | --version\n\n";
   text += kUsage;
   text += style == CommandLineStyle::kDos ? kManualDos : kManualPosix;
   if (style == CommandLineStyle::kDos) {
