@@ -223,6 +223,23 @@ TEST_F(Renditions, ACheckBesideThemWritesNothingAndSaysSo) {
   EXPECT_EQ(dir.entries(), (std::vector<std::string>{"Head.Ans", "News.TXT"}));
 }
 
+TEST_F(Renditions, WhatTheScreenCannotShowIsWarnedOfOnStandardError) {
+  dir.write("Head.Ans", "\x1b[2J\x1b[1;33mBANNER\r\n");  // a banner that clears the screen
+  dir.write("News.TXT", "SUBJECT[One]\r\nfirst\r\nSUBJECT[Two]\r\nsecond\r\n");
+  std::string news;
+  const RunResult plain = plainRun(news);
+  std::vector<screen::ScreenWarning> warnings;
+  screen::screenOf(news, &warnings);
+  ASSERT_EQ(warnings.size(), 1u);
+  const RunResult result = runWith({"--utf8", "news.utf8", "--html", "news.html"});
+  EXPECT_EQ(result.exitStatus, 0);
+  const std::string expected = "quorlin: warning: News.Ans byte " + std::to_string(warnings[0].offset) +
+                               ": ESC[2J is not a colour code: shown as text (2 times)\n";
+  EXPECT_EQ(screenWarningLines(warnings), expected);
+  EXPECT_TRUE(sameBytes(result.errors, plain.errors + expected)) << "once, for both";
+  EXPECT_TRUE(sameBytes(dir.read("NEWS.ANS"), news));
+}
+
 // A libvterm screen of 80 by 25, bright as bold shows it on a PC.
 class Emulator {
  public:
