@@ -28,24 +28,18 @@ constexpr std::string_view kUsage =
     "own page. The banner of each article is the first line of Head.Ans.\n"
     "Every run replaces News.Ans; other arguments are ignored.\n"
     "\n"
-    "  --check         compile without writing News.Ans or drawing the screen:\n"
-    "                  warnings and the cause of a failure on standard error,\n"
-    "                  exit status 0 clean, 1 with warnings, 255 would fail\n"
+    "  --check         compile, writing nothing: warnings and the cause of a\n"
+    "                  failure on standard error, status 0, 1 warned, 255 failed\n"
     "  --atomic        replace News.Ans in one step, and only when the compile\n"
     "                  succeeds: a failed run leaves the old one whole\n"
-    "  --html FILE     after a compile that succeeded, write the news to FILE\n"
-    "                  as a web page too, as a caller's screen shows it\n"
-    "  --utf8 FILE     the same as UTF-8 text with ANSI colours, for terminals\n"
-    "                  and web boards that do not speak code page 437\n"
-    "  --preview       show the News.Ans there is as a caller sees it, page by\n"
-    "                  page in this terminal (q or Esc ends); compiles nothing\n"
+    "  --html FILE     once compiled, also write the news to FILE as a web page\n"
+    "  --utf8 FILE     the same as UTF-8 text in ANSI colours; status 1 if unwritten\n"
+    "  --preview       show News.Ans page by page as a caller sees it (q ends)\n"
     "  -h, --help      show this help and exit\n"
     "  -V, --version   show the version and exit\n"
     "\n"
-    "Exit status 0 when the news was compiled, 255 after a failure: its report\n"
-    "on standard output, the cause in words on standard error. Warnings about\n"
-    "line ends, character sets and long lines go to standard error too. A web\n"
-    "page or UTF-8 copy that cannot be written gives 1, a wrong command line 2.\n";
+    "Exit status 0 when compiled, 255 after a failure (its report on standard\n"
+    "output, its cause on standard error), 2 for a wrong command line.\n";
 
 // Where the manual is: a Windows sysop has the zip's documents, not man.
 constexpr std::string_view kManualPosix = "The manual: man quorlin.\n";
