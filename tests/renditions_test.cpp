@@ -25,6 +25,7 @@
 #include "tests/e2e.h"
 #include "tests/run_program.h"
 #include "tests/scratch_dir.h"
+#include "tests/terminal_session.h"
 
 namespace quorlin::testing {
 namespace {
@@ -123,6 +124,24 @@ TEST_F(Renditions, ACompileThatSucceededWritesThemBesideARunLeftAsItWas) {
   EXPECT_EQ(dir.entries(), (std::vector<std::string>{"Head.Ans", "NEWS.ANS", "News.TXT", "news.html", "news.utf8",
                                                      "page.htm", "www"}));
   EXPECT_TRUE(dir.read("news.html").find("<title>" + kTitle + "</title>") != std::string::npos);
+}
+
+TEST_F(Renditions, AtATerminalTheScreenIsAPlainRunsScreen) {
+  auto screenOfRun = [&](std::vector<std::string> arguments) {
+    ScratchDir here;
+    here.write("News.TXT", dir.read("News.TXT"));
+    here.write("Head.Ans", dir.read("Head.Ans"));
+    TerminalSession term;
+    TerminalSession::Options options;
+    options.directory = here.path();
+    options.arguments = std::move(arguments);
+    term.start(options);
+    EXPECT_TRUE(term.waitForExit(10000));
+    EXPECT_EQ(term.exitStatus(), 0);
+    EXPECT_TRUE(term.cursorVisible());
+    return term.screenText();
+  };
+  EXPECT_EQ(screenOfRun({"--html", "news.html", "--utf8", "news.utf8"}), screenOfRun({}));
 }
 
 TEST_F(Renditions, AFailedCompileWritesNoneAndLeavesAnOldOneAsItWas) {
