@@ -144,6 +144,32 @@ TEST_F(Renditions, AtATerminalTheScreenIsAPlainRunsScreen) {
   EXPECT_EQ(screenOfRun({"--html", "news.html", "--utf8", "news.utf8"}), screenOfRun({}));
 }
 
+// Body lines before any subject whose News.Ans is `size` bytes long.
+std::string newsOfSize(std::size_t size) {
+  const std::size_t kLine = 22;  // the indent and CR LF of each line
+  std::size_t left = size - frozenFooter().size();
+  std::string news;
+  while (left > 60 + 2 * kLine) {
+    news += std::string(60, 'n') + "\r\n";
+    left -= 60 + kLine;
+  }
+  if (left <= 60 + kLine) return news + std::string(left - kLine, 'e') + "\r\n";
+  const std::size_t rest = left - 2 * kLine;
+  return news + std::string(rest / 2, 'e') + "\r\n" + std::string(rest - rest / 2, 'f') + "\r\n";
+}
+
+TEST_F(Renditions, ANewsAnsOfManyBlocksIsReadBackWhole) {
+  for (const std::size_t size : {65535u, 65536u, 65537u, 2u * 65536u}) {
+    dir.write("News.TXT", newsOfSize(size));
+    const RunResult result = runWith({"--html", "news.html", "--utf8", "news.utf8"});
+    EXPECT_EQ(result.exitStatus, 0) << size;
+    const std::string news = dir.read("NEWS.ANS");
+    ASSERT_EQ(news.size(), size);
+    EXPECT_TRUE(sameBytes(dir.read("news.html"), htmlOf(news))) << size;
+    EXPECT_TRUE(sameBytes(dir.read("news.utf8"), utf8Of(news))) << size;
+  }
+}
+
 TEST_F(Renditions, AFailedCompileWritesNoneAndLeavesAnOldOneAsItWas) {
   unlink(dir.pathOf("Head.Ans").c_str());  // the first article's banner fails
   dir.write("news.html", "yesterday's page");
