@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +26,7 @@
 #include "tests/e2e.h"
 #include "tests/run_program.h"
 #include "tests/scratch_dir.h"
+#include "tests/scratch_mount.h"
 #include "tests/terminal_session.h"
 
 namespace quorlin::testing {
@@ -258,6 +260,27 @@ TEST_F(Renditions, OneThatCannotBeWrittenIsNamedAndTheRunEndsWithStatusOne) {
   EXPECT_EQ(readFile(dir.pathOf("news.html")), htmlOf(news)) << "the other one is written";
   EXPECT_EQ(dir.entries(),
             (std::vector<std::string>{"Head.Ans", "NEWS.ANS", "News.TXT", "closed", "news.html", "page.html"}));
+}
+
+TEST_F(Renditions, AFullDiskLeavesAnOldPageWholeAndNoNewFileBehind) {
+  dir.write("News.TXT", newsOfSize(65536));  // a page of more than the disk takes
+  std::string news;
+  const RunResult plain = plainRun(news);
+  ASSERT_EQ(mkdir(dir.pathOf("www").c_str(), 0755), 0);
+  ScratchMount mount(dir.pathOf("www"), "16k");
+  SKIP_UNLESS_MOUNTED(mount);
+  dir.write("www/news.html", "yesterday's page");
+  const RunResult result = runWith({"--html", "www/news.html"});
+  EXPECT_EQ(result.exitStatus, 1);
+  EXPECT_TRUE(sameBytes(result.output, plain.output));
+  EXPECT_TRUE(sameBytes(result.errors, "quorlin: cannot write www/news.html: " + hostWords(HostCause::kNoRoom) + "\n"));
+  EXPECT_TRUE(sameBytes(dir.read("NEWS.ANS"), news));
+  EXPECT_EQ(dir.read("www/news.html"), "yesterday's page");
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.pathOf("www"))) {
+    left.push_back(entry.path().filename().string());
+  }
+  EXPECT_EQ(left, std::vector<std::string>{"news.html"}) << "no new file left";
 }
 
 TEST_F(Renditions, ACheckBesideThemWritesNothingAndSaysSo) {
