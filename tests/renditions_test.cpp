@@ -7,14 +7,22 @@
 // played through a terminal emulator and compared row for row with the
 // caller's screen drawn from News.Ans.
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vterm.h>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "app/renditions.h"
@@ -25,6 +33,8 @@
 #include "tests/e2e.h"
 #include "tests/run_program.h"
 #include "tests/scratch_dir.h"
+#include "tests/scratch_mount.h"
+#include "tests/terminal_session.h"
 
 namespace quorlin::testing {
 namespace {
@@ -125,6 +135,50 @@ TEST_F(Renditions, ACompileThatSucceededWritesThemBesideARunLeftAsItWas) {
   EXPECT_TRUE(dir.read("news.html").find("<title>" + kTitle + "</title>") != std::string::npos);
 }
 
+TEST_F(Renditions, AtATerminalTheScreenIsAPlainRunsScreen) {
+  auto screenOfRun = [&](std::vector<std::string> arguments) {
+    ScratchDir here;
+    here.write("News.TXT", dir.read("News.TXT"));
+    here.write("Head.Ans", dir.read("Head.Ans"));
+    TerminalSession term;
+    TerminalSession::Options options;
+    options.directory = here.path();
+    options.arguments = std::move(arguments);
+    term.start(options);
+    EXPECT_TRUE(term.waitForExit(10000));
+    EXPECT_EQ(term.exitStatus(), 0);
+    EXPECT_TRUE(term.cursorVisible());
+    return term.screenText();
+  };
+  EXPECT_EQ(screenOfRun({"--html", "news.html", "--utf8", "news.utf8"}), screenOfRun({}));
+}
+
+// Body lines before any subject whose News.Ans is `size` bytes long.
+std::string newsOfSize(std::size_t size) {
+  const std::size_t kLine = 22;  // the indent and CR LF of each line
+  std::size_t left = size - frozenFooter().size();
+  std::string news;
+  while (left > 60 + 2 * kLine) {
+    news += std::string(60, 'n') + "\r\n";
+    left -= 60 + kLine;
+  }
+  if (left <= 60 + kLine) return news + std::string(left - kLine, 'e') + "\r\n";
+  const std::size_t rest = left - 2 * kLine;
+  return news + std::string(rest / 2, 'e') + "\r\n" + std::string(rest - rest / 2, 'f') + "\r\n";
+}
+
+TEST_F(Renditions, ANewsAnsOfManyBlocksIsReadBackWhole) {
+  for (const std::size_t size : {65535u, 65536u, 65537u, 2u * 65536u}) {
+    dir.write("News.TXT", newsOfSize(size));
+    const RunResult result = runWith({"--html", "news.html", "--utf8", "news.utf8"});
+    EXPECT_EQ(result.exitStatus, 0) << size;
+    const std::string news = dir.read("NEWS.ANS");
+    ASSERT_EQ(news.size(), size);
+    EXPECT_TRUE(sameBytes(dir.read("news.html"), htmlOf(news))) << size;
+    EXPECT_TRUE(sameBytes(dir.read("news.utf8"), utf8Of(news))) << size;
+  }
+}
+
 TEST_F(Renditions, AFailedCompileWritesNoneAndLeavesAnOldOneAsItWas) {
   unlink(dir.pathOf("Head.Ans").c_str());  // the first article's banner fails
   dir.write("news.html", "yesterday's page");
@@ -213,6 +267,80 @@ TEST_F(Renditions, OneThatCannotBeWrittenIsNamedAndTheRunEndsWithStatusOne) {
   EXPECT_EQ(readFile(dir.pathOf("news.html")), htmlOf(news)) << "the other one is written";
   EXPECT_EQ(dir.entries(),
             (std::vector<std::string>{"Head.Ans", "NEWS.ANS", "News.TXT", "closed", "news.html", "page.html"}));
+}
+
+TEST_F(Renditions, AFullDiskLeavesAnOldPageWholeAndNoNewFileBehind) {
+  dir.write("News.TXT", newsOfSize(65536));  // a page of more than the disk takes
+  std::string news;
+  const RunResult plain = plainRun(news);
+  ASSERT_EQ(mkdir(dir.pathOf("www").c_str(), 0755), 0);
+  ScratchMount mount(dir.pathOf("www"), "16k");
+  SKIP_UNLESS_MOUNTED(mount);
+  dir.write("www/news.html", "yesterday's page");
+  const RunResult result = runWith({"--html", "www/news.html"});
+  EXPECT_EQ(result.exitStatus, 1);
+  EXPECT_TRUE(sameBytes(result.output, plain.output));
+  EXPECT_TRUE(sameBytes(result.errors, "quorlin: cannot write www/news.html: " + hostWords(HostCause::kNoRoom) + "\n"));
+  EXPECT_TRUE(sameBytes(dir.read("NEWS.ANS"), news));
+  EXPECT_EQ(dir.read("www/news.html"), "yesterday's page");
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.pathOf("www"))) {
+    left.push_back(entry.path().filename().string());
+  }
+  EXPECT_EQ(left, std::vector<std::string>{"news.html"}) << "no new file left";
+}
+
+// A signal while a page is written ends the run as it ends a plain one,
+// and the new file goes with it.
+TEST_F(Renditions, ASignalWhileAPageIsWrittenLeavesNoNewFileAndTheOldPageWhole) {
+  SKIP_FOR_WINDOWS_PROGRAM("a signal to wine ends wine, not the program by its console's events");
+  {
+    std::string chunk;
+    while (chunk.size() < (1 << 20)) chunk += "COLOUR[11]a line of the news of a long night\r\n";
+    std::FILE* out = std::fopen(dir.pathOf("News.TXT").c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    for (int k = 0; k < 16; ++k) ASSERT_EQ(std::fwrite(chunk.data(), 1, chunk.size(), out), chunk.size());
+    std::fclose(out);
+  }
+  dir.write("news.html", "yesterday's page");
+  for (const int signal : {SIGTERM, SIGINT}) {
+    std::vector<std::string> command = quorlinCommand();
+    for (const char* word : {"--html", "news.html"}) command.push_back(word);
+    const pid_t child = fork();
+    if (child == 0) {
+      if (chdir(dir.path().c_str()) != 0) _exit(120);
+      const int null = open("/dev/null", O_RDWR);
+      dup2(null, 0);
+      dup2(null, 1);
+      dup2(null, 2);
+      std::signal(SIGINT, SIG_DFL);
+      std::vector<char*> argv;
+      for (std::string& word : command) argv.push_back(word.data());
+      argv.push_back(nullptr);
+      execv(argv[0], argv.data());
+      _exit(122);
+    }
+    // Sent once the new page has taken some of the news.
+    bool writing = false;
+    for (int k = 0; k < 50000 && !writing; ++k) {
+      for (const std::string& name : dir.entries()) {
+        struct stat info {};
+        if (name.starts_with(".news.html.") && stat(dir.pathOf(name).c_str(), &info) == 0 &&
+            info.st_size > (1 << 20)) {
+          writing = true;
+        }
+      }
+      if (!writing) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    kill(child, signal);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(writing) << strsignal(signal) << ": the new page was never seen";
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << strsignal(signal) << ": status " << status;
+    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"Head.Ans", "NEWS.ANS", "News.TXT", "news.html"}))
+        << strsignal(signal);
+    EXPECT_EQ(dir.read("news.html"), "yesterday's page") << strsignal(signal);
+  }
 }
 
 TEST_F(Renditions, ACheckBesideThemWritesNothingAndSaysSo) {
