@@ -62,20 +62,29 @@ class FileSink final : public screen::ByteSink {
   explicit FileSink(HostFile file) : file_(file) {}
   void write(std::string_view bytes) override {
     if (!why_.empty()) return;
+    if (buffer_.empty() && bytes.size() >= kBlock) {
+      // A whole block or more, as the renditions hand theirs on: written
+      // as it lies rather than copied first.
+      put(bytes);
+      return;
+    }
     buffer_.append(bytes);
     if (buffer_.size() >= kBlock) flush();
   }
   void flush() {
     if (!why_.empty() || buffer_.empty()) return;
-    if (writeBlock(file_, buffer_.data(), buffer_.size()) != kNoError) {
-      why_ = lastHostErrorText();
-      if (why_.empty()) why_ = "the write failed";
-    }
+    put(buffer_);
     buffer_.clear();
   }
   const std::string& why() const { return why_; }
 
  private:
+  void put(std::string_view bytes) {
+    if (writeBlock(file_, bytes.data(), bytes.size()) != kNoError) {
+      why_ = lastHostErrorText();
+      if (why_.empty()) why_ = "the write failed";
+    }
+  }
   static constexpr std::size_t kBlock = 64 * 1024;
   HostFile file_;
   std::string buffer_;

@@ -332,7 +332,15 @@ void Utf8Rendition::put(std::string_view text) {
 void Utf8Rendition::row(Row cells) {
   char* const start = roomFor(buffer_, used_, kMostRowBytes);
   char* out = start;
-  if (rows_++ > 0) out = putText(out, "\r\n");
+  if (rows_++ > 0) {
+    // A terminal fills the row a line end scrolls in with the background
+    // in force: the plain one, as on a caller's screen.
+    if (current_.background != 0) {
+      out = putText(out, "\x1b[0m");
+      current_ = Colour{};
+    }
+    out = putText(out, "\r\n");
+  }
   out = putUtf8Row(out, cells, current_);
   used_ += static_cast<std::size_t>(out - start);
   if (used_ >= kFlushAt) flush();

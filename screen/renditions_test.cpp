@@ -92,6 +92,11 @@ TEST(Utf8Rendition, StartsEachPageClearedLeavesThePauseOutAndResetsAtTheEnd) {
             "\x1b[0m\x1b[2J\x1b[H\x1b[0;36;40mtwo\x1b[0m");
 }
 
+TEST(Utf8Rendition, NoBackgroundColourIsLeftInForceAtALineEnd) {
+  EXPECT_EQ(render<Utf8Rendition>("\x1b[44mA\r\nB\x1b[1;33;40m\r\nC"),
+            "\x1b[0m\x1b[2J\x1b[H\x1b[0;37;44mA\x1b[0m\r\n\x1b[0;37;44mB\x1b[0m\r\n\x1b[0;1;33;40mC\x1b[0m");
+}
+
 TEST(Utf8Rendition, LargeOutputGoesOutInPiecesWithNothingLost) {
   std::string news;
   for (int i = 0; i < 5000; ++i) news += "\x1b[1;3" + std::to_string(i % 8) + "m" + std::to_string(i) + " \xB0\xB1\xB2\r\n";
