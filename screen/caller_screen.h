@@ -24,6 +24,7 @@
 // size; a page is unbounded (a long article scrolls on a real screen).
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -91,7 +92,40 @@ class CallerScreen {
   const std::vector<ScreenWarning>& warnings() const;
 
  private:
-  // (to be filled in)
+  void drawGlyph(unsigned char code);
+  void drawRun(const unsigned char* first, const unsigned char* last);
+  void openRow();
+  void handOnRow();
+  void lineFeed();
+  void formFeed();
+  // An escape sequence so far, and the byte that comes next.
+  bool escapeTakes(unsigned char byte);
+  bool appliedColourCodes();
+  void drawSequenceAsText(const char* why);
+  void warn(std::string what);
+
+  ScreenSink& sink_;
+  std::array<Cell, kColumns> cells_{};
+  int length_ = 0;  // cells drawn in the current row
+  // The cursor's column; kColumns once the last column is written and a
+  // wrap is pending.
+  int column_ = 0;
+  bool rowOpen_ = false;  // the cursor's row has been reached
+  int page_ = 1;
+  bool finished_ = false;
+
+  // The colour codes in force, and the cell colour they make.
+  std::uint8_t foreground_ = 7, background_ = 0;
+  bool bold_ = false, blink_ = false, reverse_ = false;
+  Colour colour_;
+
+  enum class Escape : std::uint8_t { kNone, kStarted, kBracket };
+  Escape escape_ = Escape::kNone;
+  std::string sequence_;  // from its ESC on
+  std::size_t sequenceOffset_ = 0;
+  std::size_t fed_ = 0;  // bytes fed before the current call
+
+  std::vector<ScreenWarning> warnings_;
 };
 
 }  // namespace quorlin::screen

@@ -30,7 +30,11 @@ class HtmlRendition final : public ScreenSink {
   void pause(Row soFar) override;
   void pageEnd() override;
   void finish();
-  // ...
+
+ private:
+  void flush();
+  ByteSink& out_;
+  std::string buffer_;
 };
 
 // The glyphs of `cells` in UTF-8 appended to `out`, each colour change as
@@ -49,7 +53,13 @@ class Utf8Rendition final : public ScreenSink {
   void pause(Row soFar) override;
   void pageEnd() override;
   void finish();
-  // ...
+
+ private:
+  void flush();
+  ByteSink& out_;
+  std::string buffer_;
+  Colour current_;
+  std::size_t rows_ = 0;
 };
 
 }  // namespace quorlin::screen

@@ -1,0 +1,245 @@
+#include "screen/caller_screen.h"
+
+#include <algorithm>
+#include <array>
+
+namespace quorlin::screen {
+namespace {
+
+constexpr unsigned char kPause = 0x01;
+constexpr unsigned char kLineFeed = 0x0A;
+constexpr unsigned char kFormFeed = 0x0C;
+constexpr unsigned char kReturn = 0x0D;
+constexpr unsigned char kEscape = 0x1B;
+
+// The bytes that act rather than draw.
+constexpr std::array<bool, 256> kActs = [] {
+  std::array<bool, 256> acts{};
+  for (unsigned char b : {kPause, kLineFeed, kFormFeed, kReturn, kEscape}) acts[b] = true;
+  return acts;
+}();
+
+// A sequence longer than any colour code a board writes is not one.
+constexpr std::size_t kLongestSequence = 40;
+// Distinct warnings kept; the rest are counted in one more.
+constexpr std::size_t kMostWarnings = 16;
+
+// An escape sequence in words: ESC by name, other control bytes in hex.
+std::string readable(std::string_view sequence) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string text;
+  for (unsigned char b : sequence) {
+    if (b == kEscape) {
+      text += "ESC";
+    } else if (b >= 0x20 && b < 0x7F) {
+      text += static_cast<char>(b);
+    } else {
+      text += "\\x";
+      text += kHex[b >> 4];
+      text += kHex[b & 15];
+    }
+  }
+  return text;
+}
+
+}  // namespace
+
+CallerScreen::CallerScreen(ScreenSink& sink) : sink_(sink) { sink_.pageStart(page_); }
+
+const std::vector<ScreenWarning>& CallerScreen::warnings() const { return warnings_; }
+
+void CallerScreen::feed(std::span<const unsigned char> bytes) {
+  if (finished_) return;
+  const unsigned char* p = bytes.data();
+  const unsigned char* const end = p + bytes.size();
+  while (p < end) {
+    if (escape_ != Escape::kNone) {
+      if (escapeTakes(*p)) ++p;
+      continue;
+    }
+    if (!kActs[*p]) {
+      const unsigned char* run = p;
+      while (run < end && !kActs[*run]) ++run;
+      drawRun(p, run);
+      p = run;
+      continue;
+    }
+    const unsigned char b = *p++;
+    switch (b) {
+      case kReturn:
+        column_ = 0;
+        break;
+      case kLineFeed:
+        lineFeed();
+        break;
+      case kFormFeed:
+        formFeed();
+        break;
+      case kPause:
+        sink_.pause(Row(cells_.data(), static_cast<std::size_t>(length_)));
+        break;
+      default:  // ESC
+        escape_ = Escape::kStarted;
+        sequence_.assign(1, static_cast<char>(kEscape));
+        sequenceOffset_ = fed_ + static_cast<std::size_t>(p - 1 - bytes.data());
+        break;
+    }
+  }
+  fed_ += bytes.size();
+}
+
+void CallerScreen::finish() {
+  if (finished_) return;
+  if (escape_ != Escape::kNone) drawSequenceAsText("an unfinished escape sequence");
+  if (rowOpen_) handOnRow();
+  sink_.pageEnd();
+  finished_ = true;
+}
+
+void CallerScreen::openRow() {
+  if (!rowOpen_) {
+    rowOpen_ = true;
+    length_ = 0;
+  }
+}
+
+void CallerScreen::handOnRow() {
+  sink_.row(Row(cells_.data(), static_cast<std::size_t>(length_)));
+  length_ = 0;
+  rowOpen_ = false;
+}
+
+void CallerScreen::lineFeed() {
+  openRow();
+  handOnRow();
+  openRow();
+  if (column_ == kColumns) column_ = kColumns - 1;
+}
+
+void CallerScreen::formFeed() {
+  if (rowOpen_) handOnRow();
+  sink_.pageEnd();
+  sink_.pageStart(++page_);
+  column_ = 0;
+}
+
+void CallerScreen::drawRun(const unsigned char* first, const unsigned char* last) {
+  while (first < last) {
+    if (column_ == kColumns) {  // the pending wrap
+      handOnRow();
+      column_ = 0;
+    }
+    openRow();
+    if (column_ > length_) std::fill(cells_.begin() + length_, cells_.begin() + column_, Cell{});
+    const int n = static_cast<int>(std::min<std::ptrdiff_t>(last - first, kColumns - column_));
+    Cell* cell = cells_.data() + column_;
+    for (int i = 0; i < n; ++i) cell[i] = Cell{first[i], colour_};
+    first += n;
+    column_ += n;
+    length_ = std::max(length_, column_);
+  }
+}
+
+void CallerScreen::drawGlyph(unsigned char code) { drawRun(&code, &code + 1); }
+
+bool CallerScreen::escapeTakes(unsigned char byte) {
+  if (escape_ == Escape::kStarted) {
+    if (byte != '[') {
+      drawSequenceAsText("ESC without [");
+      return false;
+    }
+    sequence_ += '[';
+    escape_ = Escape::kBracket;
+    return true;
+  }
+  if (byte >= 0x20 && byte <= 0x3F) {  // parameters and intermediates
+    sequence_ += static_cast<char>(byte);
+    if (sequence_.size() > kLongestSequence) drawSequenceAsText("an overlong escape sequence");
+    return true;
+  }
+  if (byte >= 0x40 && byte <= 0x7E) {  // the final byte
+    sequence_ += static_cast<char>(byte);
+    if (byte == 'm' && appliedColourCodes()) {
+      escape_ = Escape::kNone;
+    } else {
+      drawSequenceAsText(nullptr);
+    }
+    return true;
+  }
+  drawSequenceAsText("an unfinished escape sequence");
+  return false;
+}
+
+// The codes between "ESC[" and "m", if every one is a colour code the
+// screen knows; they are applied in order.
+bool CallerScreen::appliedColourCodes() {
+  const std::string_view codes = std::string_view(sequence_).substr(2, sequence_.size() - 3);
+  std::array<int, kLongestSequence> values{};
+  std::size_t count = 0;
+  int value = 0, digits = 0;
+  for (std::size_t i = 0; i <= codes.size(); ++i) {
+    if (i == codes.size() || codes[i] == ';') {
+      const bool known = value == 0 || value == 1 || value == 5 || value == 7 || (value >= 30 && value <= 37) ||
+                         (value >= 40 && value <= 47);
+      if (!known) return false;
+      values[count++] = value;
+      value = digits = 0;
+    } else if (codes[i] >= '0' && codes[i] <= '9' && digits < 3) {
+      value = value * 10 + (codes[i] - '0');
+      ++digits;
+    } else {
+      return false;
+    }
+  }
+  for (std::size_t i = 0; i < count; ++i) {
+    const int v = values[i];
+    if (v == 0) {
+      foreground_ = 7;
+      background_ = 0;
+      bold_ = blink_ = reverse_ = false;
+    } else if (v == 1) {
+      bold_ = true;
+    } else if (v == 5) {
+      blink_ = true;
+    } else if (v == 7) {
+      reverse_ = true;
+    } else if (v < 40) {
+      foreground_ = static_cast<std::uint8_t>(v - 30);
+    } else {
+      background_ = static_cast<std::uint8_t>(v - 40);
+    }
+  }
+  const std::uint8_t front = reverse_ ? background_ : foreground_;
+  const std::uint8_t back = reverse_ ? foreground_ : background_;
+  colour_ = Colour{static_cast<std::uint8_t>(front + (bold_ ? 8 : 0)), back, blink_};
+  return true;
+}
+
+void CallerScreen::drawSequenceAsText(const char* why) {
+  std::string what = readable(sequence_);
+  what += why ? std::string(" (") + why + ")" : std::string(" is not a colour code");
+  what += ": shown as text";
+  warn(std::move(what));
+  escape_ = Escape::kNone;
+  const std::string sequence = std::move(sequence_);
+  sequence_.clear();
+  for (unsigned char b : sequence) drawGlyph(b);
+}
+
+void CallerScreen::warn(std::string what) {
+  for (ScreenWarning& w : warnings_) {
+    if (w.what == what) {
+      ++w.count;
+      return;
+    }
+  }
+  if (warnings_.size() < kMostWarnings) {
+    warnings_.push_back({sequenceOffset_, std::move(what), 1});
+  } else if (warnings_.size() == kMostWarnings) {
+    warnings_.push_back({sequenceOffset_, "more escape sequences that are not colour codes: shown as text", 1});
+  } else {
+    ++warnings_.back().count;
+  }
+}
+
+}  // namespace quorlin::screen

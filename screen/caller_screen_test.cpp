@@ -1,0 +1,131 @@
+#include "screen/caller_screen.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "screen/screen_recorder.h"
+
+namespace quorlin::screen {
+namespace {
+
+using Pages = std::vector<std::vector<std::string>>;
+
+struct LayoutCase {
+  const char* what;
+  std::string bytes;
+  Pages pages;
+};
+
+const std::string k80(80, 'x');
+
+TEST(CallerScreen, LaysOutRowsAndPagesAsAPcTerminal) {
+  const LayoutCase cases[] = {
+      {"nothing at all is one empty page", "", {{}}},
+      {"CR LF ends a row; the row after it exists", "AB\r\nC", {{"AB", "C"}}},
+      {"a line end at the end leaves an empty row", "AB\r\n", {{"AB", ""}}},
+      {"a full row and CR LF make no blank row", k80 + "\r\nC", {{k80, "C"}}},
+      {"the 81st glyph wraps", k80 + "yz", {{k80, "yz"}}},
+      {"CR after a full row cancels the wrap", k80 + "\rA", {{"A" + k80.substr(1)}}},
+      {"CR goes back and overwrites", "ABC\rX", {{"XBC"}}},
+      {"LF alone keeps the column", "AB\nC", {{"AB", "  C"}}},
+      {"LF after a full row stays in the last column", k80 + "\nC", {{k80, std::string(79, ' ') + "C"}}},
+      {"FF starts a page at home", "A\r\n\fB", {{"A", ""}, {"B"}}},
+      {"FF at once ends an empty first page", "\fB", {{}, {"B"}}},
+      {"two FFs make an empty page between", "A\f\fB", {{"A"}, {}, {"B"}}},
+      {"the pause code draws nothing", "Go \x01!\r\n", {{"Go !", ""}}},
+      {"other control bytes are glyphs", std::string("\x11\x07\x00\x7F\x08\x09", 6), {{std::string("\x11\x07\x00\x7F\x08\x09", 6)}}},
+      {"colour codes draw nothing", "\x1b[1;33mA\x1b[0mB\x1b[m", {{"AB"}}},
+      {"other sequences are drawn as text", "\x1b[2JA", {{"\x1b[2JA"}}},
+      {"ESC without [ is drawn", "\x1b" "A", {{"\x1b" "A"}}},
+      {"an unfinished sequence at the end is drawn", "A\x1b[1;3", {{"A\x1b[1;3"}}},
+      {"a sequence cut by a line end is drawn, the line end acts", "\x1b[1\r\nB", {{"\x1b[1", "B"}}},
+      {"a code outside the known ones makes the sequence text", "\x1b[1;2mA", {{"\x1b[1;2mA"}}},
+  };
+  for (const LayoutCase& c : cases) {
+    EXPECT_EQ(screenOf(c.bytes).texts(), c.pages) << c.what;
+  }
+}
+
+TEST(CallerScreen, ColourCodesGiveTheCellsTheirColours) {
+  struct ColourCase {
+    const char* codes;
+    Colour colour;
+  };
+  const ColourCase cases[] = {
+      {"", {7, 0, false}},
+      {"\x1b[1;36m", {14, 0, false}},
+      {"\x1b[0;36m", {6, 0, false}},
+      {"\x1b[1m\x1b[0;34m", {4, 0, false}},
+      {"\x1b[33;44m", {3, 4, false}},
+      {"\x1b[1;5;31;47m", {9, 7, true}},
+      {"\x1b[7m", {0, 7, false}},
+      {"\x1b[1;7;32;41m", {9, 2, false}},
+      {"\x1b[1;32m\x1b[m", {7, 0, false}},
+      {"\x1b[;1m", {15, 0, false}},
+  };
+  for (const ColourCase& c : cases) {
+    const ScreenRecorder r = screenOf(std::string(c.codes) + "A");
+    ASSERT_EQ(r.pages.at(0).rows.size(), 1u) << c.codes;
+    EXPECT_EQ(r.pages[0].rows[0].at(0).colour, c.colour) << ScreenRecorder::text(r.pages[0].rows[0]);
+  }
+}
+
+TEST(CallerScreen, ThePauseHandsOnTheRowAsFarAsItIsDrawn) {
+  const ScreenRecorder r = screenOf("one\r\n\x1b[1mPress\x01\r\n\ftwo\x01");
+  ASSERT_EQ(r.pages.size(), 2u);
+  EXPECT_EQ(r.pages[0].pauses, std::vector<std::string>{"Press"});
+  EXPECT_EQ(r.pages[1].pauses, std::vector<std::string>{"two"});
+  EXPECT_TRUE(r.pages[0].ended && r.pages[1].ended);
+  EXPECT_EQ(r.pages[1].number, 2);
+}
+
+TEST(CallerScreen, BytesSplitAnywhereGiveTheSameScreen) {
+  const std::string news = "\x1b[1;37mHead\x1b[0m\r\n" + k80 + "\r\n\x1b[2J\x1b[0;36mbody\x01\r\n\f\x1b[5;44mX\x1b";
+  std::vector<ScreenWarning> whole;
+  const ScreenRecorder expected = screenOf(news, &whole);
+  for (std::size_t cut = 0; cut <= news.size(); ++cut) {
+    for (std::size_t second = cut; second <= news.size(); second += 7) {
+      ScreenRecorder r;
+      CallerScreen screen(r);
+      const auto* bytes = reinterpret_cast<const unsigned char*>(news.data());
+      screen.feed({bytes, cut});
+      screen.feed({bytes + cut, second - cut});
+      screen.feed({bytes + second, news.size() - second});
+      screen.finish();
+      ASSERT_EQ(r.texts(), expected.texts()) << "cut at " << cut << " and " << second;
+      ASSERT_EQ(r.pages[1].rows, expected.pages[1].rows) << "cut at " << cut << " and " << second;
+      ASSERT_EQ(screen.warnings().size(), whole.size()) << "cut at " << cut << " and " << second;
+    }
+  }
+}
+
+TEST(CallerScreen, WarnsOnceOfEachSequenceItCannotShowWithItsCount) {
+  std::vector<ScreenWarning> warnings;
+  screenOf("A\x1b[2J\r\n\x1b[2J\x1b[10;5H\x1b" "c\x1b[31", &warnings);
+  ASSERT_EQ(warnings.size(), 4u);
+  EXPECT_EQ(warnings[0].what, "ESC[2J is not a colour code: shown as text");
+  EXPECT_EQ(warnings[0].offset, 1u);
+  EXPECT_EQ(warnings[0].count, 2u);
+  EXPECT_EQ(warnings[1].what, "ESC[10;5H is not a colour code: shown as text");
+  EXPECT_EQ(warnings[2].what, "ESC (ESC without [): shown as text");
+  EXPECT_EQ(warnings[3].what, "ESC[31 (an unfinished escape sequence): shown as text");
+
+  std::string many;
+  for (int i = 0; i < 40; ++i) many += "\x1b[" + std::to_string(i + 100) + "H";
+  screenOf(many, &warnings);
+  ASSERT_EQ(warnings.size(), 17u);
+  EXPECT_EQ(warnings.back().count, 24u);
+}
+
+TEST(CallerScreen, AnOverlongSequenceIsTextAndEndsThere) {
+  const std::string sequence = "\x1b[" + std::string(60, '1') + "m";
+  const ScreenRecorder r = screenOf(sequence);
+  std::string drawn;
+  for (const auto& row : r.pages[0].rows) drawn += ScreenRecorder::text(row);
+  EXPECT_EQ(drawn, sequence);
+}
+
+}  // namespace
+}  // namespace quorlin::screen

@@ -1,0 +1,113 @@
+#include "screen/renditions.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+
+#include "screen/vga_palette.h"
+
+namespace quorlin::screen {
+namespace {
+
+class StringSink final : public ByteSink {
+ public:
+  std::string bytes;
+  int writes = 0;
+  void write(std::string_view b) override {
+    bytes += b;
+    ++writes;
+  }
+};
+
+template <typename Rendition, typename... Args>
+std::string render(std::string_view news, Args&&... args) {
+  StringSink sink;
+  Rendition rendition(sink, std::forward<Args>(args)...);
+  CallerScreen screen(rendition);
+  screen.feed({reinterpret_cast<const unsigned char*>(news.data()), news.size()});
+  screen.finish();
+  rendition.finish();
+  return sink.bytes;
+}
+
+std::string htmlBody(const std::string& page) {
+  const std::size_t start = page.find("<main>\n");
+  const std::size_t end = page.find("</main>");
+  return page.substr(start + 7, end - start - 7);
+}
+
+TEST(HtmlRendition, IsOneSelfContainedDocumentWithASectionPerPage) {
+  const std::string page = render<HtmlRendition>("one\r\n\ftwo\x01\r\n", "Board <news> & more");
+  EXPECT_EQ(page.rfind("<!DOCTYPE html>\n<html lang=\"en\">\n", 0), 0u);
+  EXPECT_NE(page.find("<title>Board &lt;news&gt; &amp; more</title>"), std::string::npos);
+  EXPECT_NE(page.find("content=\"default-src 'none'; style-src 'sha256-"), std::string::npos);
+  EXPECT_EQ(htmlBody(page),
+            "<section class=\"page\" id=\"page-1\" aria-label=\"Page 1\"><pre>\none\n\n</pre></section>\n"
+            "<section class=\"page\" id=\"page-2\" aria-label=\"Page 2\"><pre>\ntwo\n\n</pre></section>\n");
+  EXPECT_EQ(page.substr(page.size() - 16), "</body>\n</html>\n");
+  EXPECT_EQ(page.find("<script"), std::string::npos);
+}
+
+TEST(HtmlRendition, EscapesEveryByteThatMarkupWouldRead) {
+  const std::string body = htmlBody(render<HtmlRendition>("<script>&amp;</pre>\"'", "t"));
+  EXPECT_EQ(body.substr(body.find("<pre>\n") + 6, body.find("\n</pre>") - body.find("<pre>\n") - 6),
+            "&lt;script&gt;&amp;amp;&lt;/pre&gt;\"'");
+}
+
+TEST(HtmlRendition, ColoursAreClassesBrightIsItsOwnColourAndNeverBold) {
+  const std::string body =
+      htmlBody(render<HtmlRendition>("a\x1b[1;36mbc\x1b[0;36md\x1b[5;44me\x1b[0mf\x11\xDB", "t"));
+  EXPECT_NE(body.find("a<span class=\"f14\">bc</span><span class=\"f6\">d</span>"
+                      "<span class=\"f6 b4 k\">e</span>f\u25C4\u2588\n"),
+            std::string::npos)
+      << body;
+  const std::string page = render<HtmlRendition>("", "t");
+  EXPECT_EQ(page.find("bold"), std::string::npos);
+  EXPECT_EQ(page.find("font-weight"), std::string::npos);
+}
+
+TEST(HtmlRendition, TheStyleGivesEachClassItsPaletteColour) {
+  const std::string page = render<HtmlRendition>("", "t");
+  const auto hex = [](const Rgb& c) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    // The palette's values are all multiples of 0x11, so three digits say them.
+    return std::string{'#', kHex[c.red >> 4], kHex[c.green >> 4], kHex[c.blue >> 4]};
+  };
+  for (int n = 0; n < 16; ++n) {
+    const Rgb c = vgaColour(n);
+    ASSERT_TRUE(c.red % 0x11 == 0 && c.green % 0x11 == 0 && c.blue % 0x11 == 0);
+    EXPECT_NE(page.find(".f" + std::to_string(n) + "{color:" + hex(c) + "}"), std::string::npos) << n;
+    if (n < 8) {
+      EXPECT_NE(page.find(".b" + std::to_string(n) + "{background:" + hex(c) + "}"), std::string::npos) << n;
+    }
+  }
+}
+
+TEST(Utf8Rendition, StartsEachPageClearedLeavesThePauseOutAndResetsAtTheEnd) {
+  const std::string copy = render<Utf8Rendition>("\x1b[1;36mPress \x11\x01\r\n\f\x1b[0;36mtwo");
+  EXPECT_EQ(copy,
+            "\x1b[0m\x1b[2J\x1b[H\x1b[0;1;36;40mPress \u25C4\r\n"
+            "\x1b[0m\x1b[2J\x1b[H\x1b[0;36;40mtwo\x1b[0m");
+}
+
+TEST(Utf8Rendition, LargeOutputGoesOutInPiecesWithNothingLost) {
+  std::string news;
+  for (int i = 0; i < 5000; ++i) news += "\x1b[1;3" + std::to_string(i % 8) + "m" + std::to_string(i) + " \xB0\xB1\xB2\r\n";
+  StringSink sink;
+  Utf8Rendition rendition(sink);
+  CallerScreen screen(rendition);
+  screen.feed({reinterpret_cast<const unsigned char*>(news.data()), news.size()});
+  screen.finish();
+  rendition.finish();
+  EXPECT_GT(sink.writes, 1);
+  std::string expected = "\x1b[0m\x1b[2J\x1b[H";
+  for (int i = 0; i < 5000; ++i) {
+    expected += "\x1b[0;1;3" + std::to_string(i % 8) + ";40m" + std::to_string(i) + " \u2591\u2592\u2593\r\n";
+  }
+  expected += "\x1b[0m";
+  EXPECT_EQ(sink.bytes, expected);
+}
+
+}  // namespace
+}  // namespace quorlin::screen
