@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstring>
 
 namespace quorlin::screen {
 namespace {
@@ -19,8 +21,29 @@ constexpr std::array<bool, 256> kActs = [] {
   return acts;
 }();
 
+// Where the bytes from `p` that only draw end: at the first byte that acts,
+// or at `end`. Every byte that acts is below 0x20, so eight bytes at a time
+// are passed over while none of them is.
+const unsigned char* drawingEnd(const unsigned char* p, const unsigned char* end) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101u;
+  constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+  for (;;) {
+    while (end - p >= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, p, 8);
+      if (((word - kOnes * 0x20) & ~word & kHighBits) != 0) break;  // a byte below 0x20
+      p += 8;
+    }
+    const unsigned char* const stop = end - p < 8 ? end : p + 8;
+    while (p < stop && !kActs[*p]) ++p;
+    if (p < stop || p == end) return p;
+  }
+}
+
 // A sequence longer than any colour code a board writes is not one.
 constexpr std::size_t kLongestSequence = 40;
+// The most bytes between "ESC[" and "m" of a sequence no longer than that.
+constexpr std::ptrdiff_t kMostCodes = kLongestSequence - 2;
 // Distinct warnings kept; the rest are counted in one more.
 constexpr std::size_t kMostWarnings = 16;
 
@@ -58,8 +81,7 @@ void CallerScreen::feed(std::span<const unsigned char> bytes) {
       continue;
     }
     if (!kActs[*p]) {
-      const unsigned char* run = p;
-      while (run < end && !kActs[*run]) ++run;
+      const unsigned char* const run = drawingEnd(p, end);
       drawRun(p, run);
       p = run;
       continue;
@@ -78,11 +100,25 @@ void CallerScreen::feed(std::span<const unsigned char> bytes) {
       case kPause:
         sink_.pause(Row(cells_.data(), static_cast<std::size_t>(length_)));
         break;
-      default:  // ESC
+      default: {  // ESC
+        // A whole colour code in these bytes is applied at once; anything
+        // else is taken a byte at a time.
+        const unsigned char* q = p;
+        if (q < end && *q == '[') {
+          const unsigned char* const codes = ++q;
+          const unsigned char* const last = end - codes > kMostCodes ? codes + kMostCodes : end;
+          while (q < last && ((*q >= '0' && *q <= '9') || *q == ';')) ++q;
+          if (q < end && *q == 'm' &&
+              appliedColourCodes({reinterpret_cast<const char*>(codes), static_cast<std::size_t>(q - codes)})) {
+            p = q + 1;
+            break;
+          }
+        }
         escape_ = Escape::kStarted;
         sequence_.assign(1, static_cast<char>(kEscape));
         sequenceOffset_ = fed_ + static_cast<std::size_t>(p - 1 - bytes.data());
         break;
+      }
     }
   }
   fed_ += bytes.size();
@@ -132,8 +168,25 @@ void CallerScreen::drawRun(const unsigned char* first, const unsigned char* last
     openRow();
     if (column_ > length_) std::fill(cells_.begin() + length_, cells_.begin() + column_, Cell{});
     const int n = static_cast<int>(std::min<std::ptrdiff_t>(last - first, kColumns - column_));
-    Cell* cell = cells_.data() + column_;
-    for (int i = 0; i < n; ++i) cell[i] = Cell{first[i], colour_};
+    // A cell is four bytes: the code, then its colour; they are stored
+    // whole.
+    static_assert(sizeof(Cell) == 4);
+    const Cell blank{0, colour_};
+    std::uint32_t colour;
+    std::memcpy(&colour, &blank, 4);
+    constexpr int kCodeShift = std::endian::native == std::endian::little ? 0 : 24;
+    unsigned char* cell = reinterpret_cast<unsigned char*>(cells_.data() + column_);
+    const std::uint64_t pair = colour | (std::uint64_t{colour} << 32);
+    int i = 0;
+    for (; i + 2 <= n; i += 2) {
+      const std::uint64_t value =
+          pair | (std::uint64_t{first[i]} << kCodeShift) | (std::uint64_t{first[i + 1]} << (kCodeShift + 32));
+      std::memcpy(cell + 4 * i, &value, 8);
+    }
+    if (i < n) {
+      const std::uint32_t value = colour | (std::uint32_t{first[i]} << kCodeShift);
+      std::memcpy(cell + 4 * i, &value, 4);
+    }
     first += n;
     column_ += n;
     length_ = std::max(length_, column_);
@@ -159,7 +212,7 @@ bool CallerScreen::escapeTakes(unsigned char byte) {
   }
   if (byte >= 0x40 && byte <= 0x7E) {  // the final byte
     sequence_ += static_cast<char>(byte);
-    if (byte == 'm' && appliedColourCodes()) {
+    if (byte == 'm' && appliedColourCodes(std::string_view(sequence_).substr(2, sequence_.size() - 3))) {
       escape_ = Escape::kNone;
     } else {
       drawSequenceAsText(nullptr);
@@ -170,10 +223,9 @@ bool CallerScreen::escapeTakes(unsigned char byte) {
   return false;
 }
 
-// The codes between "ESC[" and "m", if every one is a colour code the
+// The codes between "ESC[" and "m" (`codes`), if every one is a colour code the
 // screen knows; they are applied in order.
-bool CallerScreen::appliedColourCodes() {
-  const std::string_view codes = std::string_view(sequence_).substr(2, sequence_.size() - 3);
+bool CallerScreen::appliedColourCodes(std::string_view codes) {
   std::array<int, kLongestSequence> values{};
   std::size_t count = 0;
   int value = 0, digits = 0;

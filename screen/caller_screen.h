@@ -29,6 +29,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quorlin::screen {
@@ -100,7 +101,7 @@ class CallerScreen {
   void formFeed();
   // An escape sequence so far, and the byte that comes next.
   bool escapeTakes(unsigned char byte);
-  bool appliedColourCodes();
+  bool appliedColourCodes(std::string_view codes);
   void drawSequenceAsText(const char* why);
   void warn(std::string what);
 

@@ -82,7 +82,11 @@ TEST(CallerScreen, ThePauseHandsOnTheRowAsFarAsItIsDrawn) {
 }
 
 TEST(CallerScreen, BytesSplitAnywhereGiveTheSameScreen) {
-  const std::string news = "\x1b[1;37mHead\x1b[0m\r\n" + k80 + "\r\n\x1b[2J\x1b[0;36mbody\x01\r\n\f\x1b[5;44mX\x1b";
+  // Among them the longest colour code there is, and one byte longer.
+  std::string longest = "\x1b[";
+  while (longest.size() < 40) longest += "1;";
+  const std::string news = "\x1b[1;37mHead\x1b[0m\r\n" + k80 + "\r\n\x1b[2J\x1b[0;36mbody\x01\r\n" + longest +
+                           "m1" + longest + "0m2\f\x1b[5;44mX\x1b";
   std::vector<ScreenWarning> whole;
   const ScreenRecorder expected = screenOf(news, &whole);
   for (std::size_t cut = 0; cut <= news.size(); ++cut) {

@@ -1,6 +1,9 @@
 #include "screen/renditions.h"
 
 #include <array>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 
 #include "screen/cp437_glyphs.h"
 
@@ -47,23 +50,56 @@ constexpr std::string_view kHeadEnd = "</title>\n<style>";
 constexpr std::string_view kBodyStart = "</style>\n</head>\n<body>\n<main>\n";
 constexpr std::string_view kDocumentEnd = "</main>\n</body>\n</html>\n";
 
-// Each byte as the page's text: its glyph in UTF-8, escaped where HTML
-// would read it as markup.
-const std::array<std::string_view, 256>& htmlGlyphs() {
-  static const std::array<std::string_view, 256> table = [] {
-    std::array<std::string_view, 256> t{};
-    for (int i = 0; i < 256; ++i) t[i] = cp437Utf8(static_cast<unsigned char>(i));
-    t['&'] = "&amp;";
-    t['<'] = "&lt;";
-    t['>'] = "&gt;";
-    return t;
-  }();
-  return table;
+// A glyph's bytes as one store: up to seven of them, and their count.
+struct Glyph {
+  char bytes[7];
+  std::uint8_t length;
+};
+static_assert(sizeof(Glyph) == 8);
+
+Glyph glyphOf(std::string_view text) {
+  Glyph g{};
+  text.copy(g.bytes, sizeof g.bytes);
+  g.length = static_cast<std::uint8_t>(text.size());
+  return g;
 }
 
-void appendNumber(std::string& out, unsigned n) {
-  if (n >= 10) out += static_cast<char>('0' + n / 10);
-  out += static_cast<char>('0' + n % 10);
+// Each byte in UTF-8, and as the page's text: escaped where HTML would
+// read it as markup.
+struct GlyphTables {
+  std::array<Glyph, 256> utf8;
+  std::array<Glyph, 256> html;
+};
+
+const GlyphTables& glyphTables() {
+  static const GlyphTables tables = [] {
+    GlyphTables t{};
+    for (int i = 0; i < 256; ++i) t.utf8[i] = t.html[i] = glyphOf(cp437Utf8(static_cast<unsigned char>(i)));
+    t.html['&'] = glyphOf("&amp;");
+    t.html['<'] = glyphOf("&lt;");
+    t.html['>'] = glyphOf("&gt;");
+    return t;
+  }();
+  return tables;
+}
+
+// The most a row can add to the output: every cell in a colour of its own.
+constexpr std::size_t kMostRowBytes = kColumns * 48 + 8;
+
+char* putText(char* out, std::string_view text) {
+  std::memcpy(out, text.data(), text.size());
+  return out + text.size();
+}
+
+char* putNumber(char* out, unsigned n) {
+  if (n >= 10) *out++ = static_cast<char>('0' + n / 10);
+  *out++ = static_cast<char>('0' + n % 10);
+  return out;
+}
+
+char* putGlyph(char* out, const Glyph& glyph) {
+  std::memcpy(out, &glyph, sizeof glyph);
+  return out + glyph.length;
 }
 
 void appendEscaped(std::string& out, std::string_view text) {
@@ -78,107 +114,154 @@ void appendEscaped(std::string& out, std::string_view text) {
   }
 }
 
-void appendSgr(std::string& out, const Colour& colour) {
-  if (colour == Colour{}) {
-    out += "\x1b[0m";
-    return;
+// At most 16 bytes.
+char* putSgr(char* out, const Colour& colour) {
+  if (colour == Colour{}) return putText(out, "\x1b[0m");
+  out = putText(out, "\x1b[0;");
+  if (colour.foreground >= 8) out = putText(out, "1;");
+  if (colour.blink) out = putText(out, "5;");
+  *out++ = '3';
+  *out++ = static_cast<char>('0' + colour.foreground % 8);
+  out = putText(out, ";4");
+  *out++ = static_cast<char>('0' + colour.background % 8);
+  *out++ = 'm';
+  return out;
+}
+
+// A cell as the four bytes it is, compared and taken apart whole.
+static_assert(sizeof(Cell) == 4);
+constexpr bool kLittleEndian = std::endian::native == std::endian::little;
+constexpr std::uint32_t kColourBits = kLittleEndian ? 0xFFFFFF00u : 0x00FFFFFFu;
+
+std::uint32_t bitsOf(const Cell& cell) {
+  std::uint32_t bits;
+  std::memcpy(&bits, &cell, 4);
+  return bits;
+}
+
+unsigned char codeOf(std::uint32_t bits) { return static_cast<unsigned char>(kLittleEndian ? bits : bits >> 24); }
+
+char* putUtf8Row(char* out, Row cells, Colour& current) {
+  const auto& glyphs = glyphTables().utf8;
+  std::uint32_t colour = bitsOf(Cell{0, current});
+  for (const Cell& cell : cells) {
+    const std::uint32_t bits = bitsOf(cell);
+    if (((bits ^ colour) & kColourBits) != 0) {
+      out = putSgr(out, cell.colour);
+      current = cell.colour;
+      colour = bits;
+    }
+    out = putGlyph(out, glyphs[codeOf(bits)]);
   }
-  out += "\x1b[0;";
-  if (colour.foreground >= 8) out += "1;";
-  if (colour.blink) out += "5;";
-  out += '3';
-  out += static_cast<char>('0' + colour.foreground % 8);
-  out += ";4";
-  out += static_cast<char>('0' + colour.background % 8);
-  out += 'm';
+  return out;
+}
+
+// Room for `bytes` more at the end of `buffer`, of which `used` are taken.
+char* roomFor(std::string& buffer, std::size_t used, std::size_t bytes) {
+  if (buffer.size() - used < bytes) buffer.resize(used + bytes + kFlushAt);
+  return buffer.data() + used;
 }
 
 }  // namespace
 
 void appendUtf8Row(Row cells, Colour& current, std::string& out) {
-  for (const Cell& cell : cells) {
-    if (!(cell.colour == current)) {
-      appendSgr(out, cell.colour);
-      current = cell.colour;
-    }
-    out += cp437Utf8(cell.code);
-  }
+  const std::size_t used = out.size();
+  out.resize(used + kMostRowBytes);
+  out.resize(static_cast<std::size_t>(putUtf8Row(out.data() + used, cells, current) - out.data()));
 }
 
 HtmlRendition::HtmlRendition(ByteSink& out, std::string_view title) : out_(out) {
-  buffer_.reserve(kFlushAt + 4096);
-  buffer_ += kHeadStart;
-  buffer_ += kStyleHash;
-  buffer_ += kHeadPolicyEnd;
-  appendEscaped(buffer_, title);
-  buffer_ += kHeadEnd;
-  buffer_ += kStyle;
-  buffer_ += kBodyStart;
+  std::string head;
+  head += kHeadStart;
+  head += kStyleHash;
+  head += kHeadPolicyEnd;
+  appendEscaped(head, title);
+  head += kHeadEnd;
+  head += kStyle;
+  head += kBodyStart;
+  put(head);
+}
+
+void HtmlRendition::put(std::string_view text) {
+  char* out = roomFor(buffer_, used_, text.size());
+  used_ += static_cast<std::size_t>(putText(out, text) - out);
 }
 
 void HtmlRendition::pageStart(int pageNumber) {
-  buffer_ += "<section class=\"page\" id=\"page-";
-  buffer_ += std::to_string(pageNumber);
-  buffer_ += "\" aria-label=\"Page ";
-  buffer_ += std::to_string(pageNumber);
+  const std::string number = std::to_string(pageNumber);
   // A line end right after <pre> is not part of its text; this one keeps
   // an empty first row.
-  buffer_ += "\"><pre>\n";
+  put("<section class=\"page\" id=\"page-" + number + "\" aria-label=\"Page " + number + "\"><pre>\n");
 }
 
 void HtmlRendition::row(Row cells) {
-  const auto& glyphs = htmlGlyphs();
-  const Colour plain{};
-  Colour current = plain;
+  const auto& glyphs = glyphTables().html;
+  const std::uint32_t plainBits = bitsOf(Cell{});
+  std::uint32_t colour = plainBits;
+  bool inSpan = false;
+  char* const start = roomFor(buffer_, used_, kMostRowBytes);
+  char* out = start;
   for (const Cell& cell : cells) {
-    if (!(cell.colour == current)) {
-      if (!(current == plain)) buffer_ += "</span>";
-      current = cell.colour;
-      if (!(current == plain)) {
-        buffer_ += "<span class=\"f";
-        appendNumber(buffer_, current.foreground % 16u);
+    const std::uint32_t bits = bitsOf(cell);
+    if (((bits ^ colour) & kColourBits) != 0) {
+      if (inSpan) out = putText(out, "</span>");
+      colour = bits;
+      const Colour current = cell.colour;
+      inSpan = ((bits ^ plainBits) & kColourBits) != 0;
+      if (inSpan) {
+        out = putText(out, "<span class=\"f");
+        out = putNumber(out, current.foreground % 16u);
         if (current.background % 8u != 0) {
-          buffer_ += " b";
-          appendNumber(buffer_, current.background % 8u);
+          out = putText(out, " b");
+          out = putNumber(out, current.background % 8u);
         }
-        if (current.blink) buffer_ += " k";
-        buffer_ += "\">";
+        if (current.blink) out = putText(out, " k");
+        out = putText(out, "\">");
       }
     }
-    buffer_ += glyphs[cell.code];
+    out = putGlyph(out, glyphs[codeOf(bits)]);
   }
-  if (!(current == plain)) buffer_ += "</span>";
-  buffer_ += '\n';
-  if (buffer_.size() >= kFlushAt) flush();
+  if (inSpan) out = putText(out, "</span>");
+  *out++ = '\n';
+  used_ += static_cast<std::size_t>(out - start);
+  if (used_ >= kFlushAt) flush();
 }
 
 void HtmlRendition::pause(Row) {}
 
-void HtmlRendition::pageEnd() { buffer_ += "</pre></section>\n"; }
+void HtmlRendition::pageEnd() { put("</pre></section>\n"); }
 
 void HtmlRendition::finish() {
-  buffer_ += kDocumentEnd;
+  put(kDocumentEnd);
   flush();
 }
 
 void HtmlRendition::flush() {
-  out_.write(buffer_);
-  buffer_.clear();
+  out_.write({buffer_.data(), used_});
+  used_ = 0;
 }
 
-Utf8Rendition::Utf8Rendition(ByteSink& out) : out_(out) { buffer_.reserve(kFlushAt + 4096); }
+Utf8Rendition::Utf8Rendition(ByteSink& out) : out_(out) {}
 
 void Utf8Rendition::pageStart(int) {
   // Cleared in the plain colour, as a board's new page is.
-  buffer_ += "\x1b[0m\x1b[2J\x1b[H";
+  put("\x1b[0m\x1b[2J\x1b[H");
   current_ = Colour{};
   rows_ = 0;
 }
 
+void Utf8Rendition::put(std::string_view text) {
+  char* out = roomFor(buffer_, used_, text.size());
+  used_ += static_cast<std::size_t>(putText(out, text) - out);
+}
+
 void Utf8Rendition::row(Row cells) {
-  if (rows_++ > 0) buffer_ += "\r\n";
-  appendUtf8Row(cells, current_, buffer_);
-  if (buffer_.size() >= kFlushAt) flush();
+  char* const start = roomFor(buffer_, used_, kMostRowBytes);
+  char* out = start;
+  if (rows_++ > 0) out = putText(out, "\r\n");
+  out = putUtf8Row(out, cells, current_);
+  used_ += static_cast<std::size_t>(out - start);
+  if (used_ >= kFlushAt) flush();
 }
 
 void Utf8Rendition::pause(Row) {}
@@ -186,13 +269,13 @@ void Utf8Rendition::pause(Row) {}
 void Utf8Rendition::pageEnd() {}
 
 void Utf8Rendition::finish() {
-  buffer_ += "\x1b[0m";
+  put("\x1b[0m");
   flush();
 }
 
 void Utf8Rendition::flush() {
-  out_.write(buffer_);
-  buffer_.clear();
+  out_.write({buffer_.data(), used_});
+  used_ = 0;
 }
 
 }  // namespace quorlin::screen

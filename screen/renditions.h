@@ -32,9 +32,11 @@ class HtmlRendition final : public ScreenSink {
   void finish();
 
  private:
+  void put(std::string_view text);
   void flush();
   ByteSink& out_;
   std::string buffer_;
+  std::size_t used_ = 0;
 };
 
 // The glyphs of `cells` in UTF-8 appended to `out`, each colour change as
@@ -55,9 +57,11 @@ class Utf8Rendition final : public ScreenSink {
   void finish();
 
  private:
+  void put(std::string_view text);
   void flush();
   ByteSink& out_;
   std::string buffer_;
+  std::size_t used_ = 0;
   Colour current_;
   std::size_t rows_ = 0;
 };
