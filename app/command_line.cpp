@@ -1,5 +1,8 @@
 #include "app/command_line.h"
 
+#include <string>
+#include <utility>
+
 namespace quorlin {
 namespace {
 
@@ -14,6 +17,7 @@ constexpr Option kOptions[] = {
     {"-h", Request::kHelp, false},
     {"--version", Request::kVersion, false},
     {"-V", Request::kVersion, false},
+    {"--preview", Request::kPreview, false},
     {"/?", Request::kHelp, true},
     {"-?", Request::kHelp, true},
 };
@@ -24,17 +28,18 @@ constexpr std::string_view kUsage =
     "own page. The banner of each article is the first line of Head.Ans.\n"
     "Every run replaces News.Ans; other arguments are ignored.\n"
     "\n"
-    "  --check         compile without writing News.Ans or drawing the screen:\n"
-    "                  warnings and the cause of a failure on standard error,\n"
-    "                  exit status 0 clean, 1 with warnings, 255 would fail\n"
+    "  --check         compile, writing nothing: warnings and the cause of a\n"
+    "                  failure on standard error, status 0, 1 warned, 255 failed\n"
     "  --atomic        replace News.Ans in one step, and only when the compile\n"
     "                  succeeds: a failed run leaves the old one whole\n"
+    "  --html FILE     once compiled, also write the news to FILE as a web page\n"
+    "  --utf8 FILE     the same as UTF-8 text in ANSI colours; status 1 if unwritten\n"
+    "  --preview       show News.Ans page by page as a caller sees it (q ends)\n"
     "  -h, --help      show this help and exit\n"
     "  -V, --version   show the version and exit\n"
     "\n"
-    "Exit status 0 when the news was compiled, 255 after a failure: its report\n"
-    "on standard output, the cause in words on standard error. Warnings about\n"
-    "line ends, character sets and long lines go to standard error too.\n";
+    "Exit status 0 when compiled, 255 after a failure (its report on standard\n"
+    "output, its cause on standard error), 2 for a wrong command line.\n";
 
 // Where the manual is: a Windows sysop has the zip's documents, not man.
 constexpr std::string_view kManualPosix = "The manual: man quorlin.\n";
@@ -54,18 +59,58 @@ Request requestFrom(std::span<const std::string_view> arguments, CommandLineStyl
   return Request::kCompile;
 }
 
+namespace {
+
+// The options that name a file to write, and what they write.
+constexpr struct {
+  std::string_view spelling;
+  std::string CompileOptions::*file;
+  std::string_view what;
+} kFileOptions[] = {
+    {"--html", &CompileOptions::html, "the web page"},
+    {"--utf8", &CompileOptions::utf8, "the UTF-8 copy"},
+};
+
+}  // namespace
+
 CompileOptions compileOptionsFrom(std::span<const std::string_view> arguments) {
   CompileOptions options;
-  for (const std::string_view argument : arguments) {
+  auto refuse = [&](std::string words) {
+    if (options.usageError.empty()) options.usageError = std::move(words);
+  };
+  for (std::size_t k = 0; k < arguments.size(); ++k) {
+    const std::string_view argument = arguments[k];
     if (argument == "--check") options.check = true;
     if (argument == "--atomic") options.atomic = true;
+    for (const auto& option : kFileOptions) {
+      std::string_view file;
+      if (argument == option.spelling) {
+        if (k + 1 < arguments.size() && !arguments[k + 1].empty() && arguments[k + 1].front() != '-') {
+          file = arguments[++k];
+        }
+      } else if (argument.starts_with(option.spelling) && argument.size() > option.spelling.size() &&
+                 argument[option.spelling.size()] == '=') {
+        file = argument.substr(option.spelling.size() + 1);
+      } else {
+        continue;
+      }
+      std::string& named = options.*option.file;
+      if (file.empty()) {
+        refuse(std::string(option.spelling) + " needs a FILE to write " + std::string(option.what) + " to");
+      } else if (!named.empty()) {
+        refuse(std::string(option.spelling) + " is given twice");
+      } else {
+        named = file;
+      }
+    }
   }
   return options;
 }
 
 std::string helpText(CommandLineStyle style) {
-  std::string text = style == CommandLineStyle::kDos ? "Usage: quorlin [--check | --atomic | /? | --help | --version]\n\n"
-                                                     : "Usage: quorlin [--check | --atomic | --help | --version]\n\n";
+  std::string text = "Usage: quorlin [--check] [--atomic] [--html FILE] [--utf8 FILE]\n";
+  text += style == CommandLineStyle::kDos ? "       quorlin --preview | /? | --help | --version\n\n"
+                                          : "       quorlin --preview | --help | --version\n\n";
   text += kUsage;
   text += style == CommandLineStyle::kDos ? kManualDos : kManualPosix;
   if (style == CommandLineStyle::kDos) {

@@ -5,9 +5,12 @@
 // the first of them decides. The DOS style of a Windows build adds `/?` and
 // `-?`, and its help names the zip's documents instead of the manual page.
 // Recognising an option touches no file and no screen: main answers it and
-// exits before the console is made. `--check` and `--atomic` change what a
-// compile does with News.Ans (see CompileOptions); either may stand
-// anywhere too, and `--help` or `--version` beside them still decides.
+// exits before the console is made. `--preview` is answered the same way:
+// it shows the News.Ans there is and compiles nothing. `--check` and
+// `--atomic` change what a compile does with News.Ans, and `--html FILE` and
+// `--utf8 FILE` add renditions of it (see CompileOptions); any of them may
+// stand anywhere too, and `--help`, `--version` or `--preview` beside them
+// still decides.
 #pragma once
 
 #include <span>
@@ -20,6 +23,7 @@ enum class Request {
   kCompile,  // no option given: the run itself
   kHelp,
   kVersion,
+  kPreview,  // News.Ans shown page by page in the terminal
 };
 
 enum class CommandLineStyle {
@@ -39,9 +43,21 @@ struct CompileOptions {
   // --atomic: the new News.Ans takes the old one's place in one step, and
   // only once the compile has succeeded. --check beside it wins.
   bool atomic = false;
+  // --html FILE and --utf8 FILE (or --html=FILE, --utf8=FILE): after a
+  // compile that succeeded, News.Ans read back and written to FILE as a web
+  // page, or as UTF-8 text with ANSI colours. Empty when not asked for.
+  // --check beside them wins: nothing is written.
+  std::string html;
+  std::string utf8;
+  // Why the arguments cannot be run, in a few words naming the option (a
+  // FILE missing, an option given twice); empty when they can.
+  std::string usageError;
 };
 
-// The compile options among the arguments after the program name.
+// The compile options among the arguments after the program name. The
+// argument after --html or --utf8 is its FILE, unless there is none or it
+// is empty or begins with '-' (another option, most likely): then the FILE
+// is missing. A FILE whose name begins with '-' is written ./-name.
 CompileOptions compileOptionsFrom(std::span<const std::string_view> arguments);
 
 // The usage text for --help, ending in a line end.

@@ -26,6 +26,11 @@ TEST(CommandLine, RecognisesTheTwoOptionsAnywhereAndIgnoresEverythingElse) {
       {{"-V", "--help"}, Request::kVersion, Request::kVersion},
       {{"--HELP", "-v", "-help", "--help=x", "help", "/h", ""}, Request::kCompile, Request::kCompile},
       {{"-hV"}, Request::kCompile, Request::kCompile},
+      {{"--preview"}, Request::kPreview, Request::kPreview},
+      {{"--html", "p.html", "--check", "--preview"}, Request::kPreview, Request::kPreview},
+      {{"--preview", "--help"}, Request::kPreview, Request::kPreview},
+      {{"--version", "--preview"}, Request::kVersion, Request::kVersion},
+      {{"--PREVIEW", "-preview", "--preview=x", "--html=--preview"}, Request::kCompile, Request::kCompile},
   };
   for (const auto& c : cases) {
     std::string shown;
@@ -60,11 +65,54 @@ TEST(CommandLine, TheCompileOptionsStandAnywhere) {
   }
 }
 
+TEST(CommandLine, TheRenditionsTakeTheirFileAfterTheOptionOrAfterAnEqualsSign) {
+  const struct {
+    std::vector<std::string_view> arguments;
+    std::string html;
+    std::string utf8;
+    std::string usageError;  // empty: none
+  } cases[] = {
+      {{}, "", "", ""},
+      {{"--html", "news.html"}, "news.html", "", ""},
+      {{"--html=news.html"}, "news.html", "", ""},
+      {{"--utf8", "news.txt"}, "", "news.txt", ""},
+      {{"--utf8=/srv/www/news.utf8"}, "", "/srv/www/news.utf8", ""},
+      {{"board", "--utf8", "u", "7", "--html", "h", "--atomic"}, "h", "u", ""},
+      {{"--html", "./-dash.html"}, "./-dash.html", "", ""},
+      {{"--html=-"}, "-", "", ""},
+      {{"--html"}, "", "", "--html needs a FILE to write the web page to"},
+      {{"--utf8"}, "", "", "--utf8 needs a FILE to write the UTF-8 copy to"},
+      {{"--html", ""}, "", "", "--html needs a FILE to write the web page to"},
+      {{"--html="}, "", "", "--html needs a FILE to write the web page to"},
+      {{"--html", "--check"}, "", "", "--html needs a FILE to write the web page to"},
+      {{"--utf8", "-x", "--html", "h"}, "h", "", "--utf8 needs a FILE to write the UTF-8 copy to"},
+      {{"--html", "a", "--html=b"}, "a", "", "--html is given twice"},
+      {{"--HTML", "a", "-html", "b", "--htmlx", "--html5=c", "--utf-8", "d", "--utf8x=e"}, "", "", ""},
+  };
+  for (const auto& c : cases) {
+    std::string shown;
+    for (std::string_view a : c.arguments) {
+      shown += '\'';
+      shown += a;
+      shown += "' ";
+    }
+    const CompileOptions options = compileOptionsFrom(c.arguments);
+    EXPECT_EQ(options.html, c.html) << shown;
+    EXPECT_EQ(options.utf8, c.utf8) << shown;
+    EXPECT_EQ(options.usageError, c.usageError) << shown;
+  }
+  // The argument taken as a FILE is nothing else.
+  const std::vector<std::string_view> named = {"--html", "--check.html"};
+  EXPECT_FALSE(compileOptionsFrom(named).check);
+  const std::vector<std::string_view> check = {"--html", "--check"};
+  EXPECT_TRUE(compileOptionsFrom(check).check);
+}
+
 TEST(CommandLine, TheHelpNamesTheFilesTheOptionsAndTheManual) {
   for (const CommandLineStyle style : {CommandLineStyle::kPosix, CommandLineStyle::kDos}) {
     const std::string help = helpText(style);
     for (const char* word : {"Usage: quorlin", "News.TXT", "News.Ans", "Head.Ans", "--help", "--version",
-                             "  --check ", "  --atomic ",
+                             "  --check ", "  --atomic ", "  --html FILE ", "  --utf8 FILE ", "  --preview ",
                              "-h,", "-V,", "255"}) {
       EXPECT_NE(help.find(word), std::string::npos) << word;
     }

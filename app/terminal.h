@@ -30,11 +30,16 @@ TerminalStreams standardStreams();
 // device).
 bool isConsole(std::intptr_t stream);
 
+// What the bytes written to a borrowed console are: the board's code page
+// 437, or UTF-8 (a preview). A POSIX terminal takes them as they come.
+enum class ConsoleText { kCodePage437, kUtf8 };
+
 // Makes the console `streams.out` ready for the escape sequences the
 // Console writes, and arranges that `giveBack` is written to it and every
 // changed mode restored at any exit, once `markDrawn` has been called.
 // `giveBack` must outlive the process's use of the console.
-void borrowTerminal(TerminalStreams streams, std::string_view giveBack);
+void borrowTerminal(TerminalStreams streams, std::string_view giveBack,
+                    ConsoleText text = ConsoleText::kCodePage437);
 
 // Escape sequences that need giving back have been written.
 void markDrawn();
@@ -68,5 +73,20 @@ void pauseFor(int milliseconds);
 // Drops every key already waiting on the console input `in`, waits for
 // one key of any kind without echo, and leaves none of its codes behind.
 void awaitOneKey(std::intptr_t in);
+
+// Sets the console input `in` to hand on every key as it is typed, without
+// echo, until giveBackTerminal (or whatever ends the process) sets it back;
+// Ctrl-C still interrupts. For readKey; call after borrowTerminal.
+void takeKeys(std::intptr_t in);
+
+// What readKey hands back besides a key's character.
+inline constexpr int kNoKey = -1;       // the input has ended, or fails
+inline constexpr int kOtherKey = -2;    // a key without a character: an arrow, F1, ...
+inline constexpr int kEscapeKey = 0x1B; // Esc, alone
+
+// Waits for the next key typed on `in` (taken by takeKeys) and hands back
+// its character: a byte of ASCII, kEscapeKey, kOtherKey (also for a
+// character beyond ASCII, whose codes are all taken), or kNoKey.
+int readKey(std::intptr_t in);
 
 }  // namespace quorlin

@@ -179,7 +179,7 @@ TerminalStreams standardStreams() { return {STDOUT_FILENO, STDIN_FILENO, STDERR_
 
 bool isConsole(std::intptr_t stream) { return isatty(descriptor(stream)) == 1; }
 
-void borrowTerminal(TerminalStreams streams, std::string_view giveBack) {
+void borrowTerminal(TerminalStreams streams, std::string_view giveBack, ConsoleText) {
   guard.outFd = descriptor(streams.out);
   guard.inFd = descriptor(streams.in);
   guard.giveBack = giveBack.data();
@@ -202,6 +202,11 @@ void giveBackTerminal() {
   if (guard.active) writeAll(guard.outFd, std::string_view(guard.giveBack, guard.giveBackSize));
   guard.active = 0;
   guard.drawnStateSize = 0;
+  if (guard.modeChanged) {
+    const SignalsHeld held;
+    tcsetattr(guard.inFd, TCSANOW, &guard.saved);
+    guard.modeChanged = 0;
+  }
 }
 
 void sendBytes(std::intptr_t stream, std::string_view bytes) { writeAll(descriptor(stream), bytes); }
@@ -247,6 +252,41 @@ void awaitOneKey(std::intptr_t in) {
     tcsetattr(inFd, TCSANOW, &guard.saved);
     guard.modeChanged = 0;
   }
+}
+
+void takeKeys(std::intptr_t in) {
+  const int inFd = descriptor(in);
+  termios raw{};
+  if (tcgetattr(inFd, &raw) != 0) return;
+  const SignalsHeld held;  // the mode and its record change together
+  guard.saved = raw;
+  guard.inFd = inFd;
+  // ISIG stays: Ctrl-C ends the run, and the handler gives the mode back.
+  raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | IEXTEN);
+  raw.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR);
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  guard.keyWait = raw;
+  guard.modeChanged = 1;
+  tcsetattr(inFd, TCSANOW, &raw);
+}
+
+int readKey(std::intptr_t in) {
+  const int inFd = descriptor(in);
+  unsigned char key = 0;
+  ssize_t got;
+  while ((got = ::read(inFd, &key, 1)) < 0 && errno == EINTR) {
+  }
+  if (got <= 0) return kNoKey;
+  // The codes of an extended key or of a character beyond ASCII come
+  // together; Esc alone is followed by nothing.
+  if (key == kEscapeKey || key >= 0x80) {
+    pollfd waiting{inFd, POLLIN, 0};
+    const bool more = poll(&waiting, 1, 40) > 0 && (waiting.revents & POLLIN);
+    if (more) drainInput(inFd, 10);
+    return key == kEscapeKey && !more ? kEscapeKey : kOtherKey;
+  }
+  return key;
 }
 
 }  // namespace quorlin

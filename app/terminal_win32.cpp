@@ -18,6 +18,7 @@ struct TerminalGuard {
   std::atomic<bool> drawn{false};          // escape sequences were sent
   std::atomic<bool> outputBorrowed{false}; // `outMode` and `codePage` must be put back
   std::atomic<bool> inputBorrowed{false};  // `inMode` must be put back
+  std::atomic<bool> atKeyPrompt{false};    // awaitOneKey: the run has failed
   std::atomic_flag givingBack = ATOMIC_FLAG_INIT;
   HANDLE out = INVALID_HANDLE_VALUE;
   HANDLE in = INVALID_HANDLE_VALUE;
@@ -61,7 +62,7 @@ constexpr UINT kFailedRunStatus = 255;
 // with the failed run's status, as the key would.
 BOOL WINAPI onControlEvent(DWORD) {
   removeUnfinishedFiles();
-  const bool atKeyPrompt = guard.inputBorrowed;
+  const bool atKeyPrompt = guard.atKeyPrompt;
   giveBackNow();
   ExitProcess(atKeyPrompt ? kFailedRunStatus : STATUS_CONTROL_C_EXIT);
 }
@@ -127,7 +128,7 @@ bool isConsole(std::intptr_t stream) {
   return GetConsoleMode(handleOf(stream), &mode) != 0;
 }
 
-void borrowTerminal(TerminalStreams streams, std::string_view giveBack) {
+void borrowTerminal(TerminalStreams streams, std::string_view giveBack, ConsoleText text) {
   guard.out = handleOf(streams.out);
   guard.in = handleOf(streams.in);
   guard.giveBack = giveBack;
@@ -138,7 +139,7 @@ void borrowTerminal(TerminalStreams streams, std::string_view giveBack) {
     guard.outputBorrowed = true;
     // Windows 10 and later draw the same escape sequences a terminal does.
     SetConsoleMode(guard.out, mode | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
-    SetConsoleOutputCP(kBoardCodePage);
+    SetConsoleOutputCP(text == ConsoleText::kUtf8 ? CP_UTF8 : kBoardCodePage);
   }
   SetConsoleCtrlHandler(onControlEvent, TRUE);
 }
@@ -176,11 +177,41 @@ void awaitOneKey(std::intptr_t stream) {
   guard.in = in;
   guard.inMode = mode;
   guard.inputBorrowed = true;
+  guard.atKeyPrompt = true;
   // No line editing, no echo, and Ctrl-C is a key like any other.
   SetConsoleMode(in, mode & ~static_cast<DWORD>(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT | ENABLE_PROCESSED_INPUT));
   FlushConsoleInputBuffer(in);  // keys typed before the prompt do not count
   WORD key = 0;
   if (readKeyDown(in, key)) drainUntilReleased(in, key, 500);
   if (guard.inputBorrowed.exchange(false)) SetConsoleMode(in, mode);
+  guard.atKeyPrompt = false;
+}
+
+void takeKeys(std::intptr_t stream) {
+  const HANDLE in = handleOf(stream);
+  DWORD mode = 0;
+  if (!GetConsoleMode(in, &mode)) return;
+  guard.in = in;
+  guard.inMode = mode;
+  guard.inputBorrowed = true;
+  // No line editing and no echo; Ctrl-C stays an event, which ends the run
+  // through the control handler.
+  SetConsoleMode(in, (mode | ENABLE_PROCESSED_INPUT) & ~static_cast<DWORD>(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT));
+}
+
+int readKey(std::intptr_t stream) {
+  const HANDLE in = handleOf(stream);
+  for (;;) {
+    INPUT_RECORD record{};
+    DWORD got = 0;
+    if (!ReadConsoleInputW(in, &record, 1, &got)) return kNoKey;
+    if (got != 1 || record.EventType != KEY_EVENT) continue;
+    const KEY_EVENT_RECORD& key = record.Event.KeyEvent;
+    if (!key.bKeyDown || isModifierOnly(key.wVirtualKeyCode)) continue;
+    if (key.wVirtualKeyCode == VK_ESCAPE) return kEscapeKey;
+    const wchar_t character = key.uChar.UnicodeChar;
+    if (character == 0 || character >= 0x80) return kOtherKey;
+    return static_cast<int>(character);
+  }
 }
 }  // namespace quorlin

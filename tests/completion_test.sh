@@ -16,9 +16,13 @@ work="$(mktemp -d /tmp/quorlin-completion-XXXXXX)"
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAILED: $*" >&2; exit 1; }
 
-# Each option of the help, one a line, in byte order: "  -h, --help  ...".
+# Each option of the help, one a line, in byte order: "  -h, --help  ...",
+# or "  --html FILE  ..." for one that takes a file.
 options="$(${emulator[@]+"${emulator[@]}"} "$quorlin" --help |
-  sed -n 's/^  \(-[^ ,]*\(, -[^ ,]*\)*\)  .*/\1/p' | sed 's/, /\n/g; s/ .*//' | LC_ALL=C sort)"
+  sed -n 's/^  \(-[^ ,]*\(, -[^ ,]*\)*\)\( FILE\)\{0,1\}  .*/\1/p' | sed 's/, /\n/g; s/ .*//' | LC_ALL=C sort)"
+# The options that take a file.
+file_options="$(${emulator[@]+"${emulator[@]}"} "$quorlin" --help |
+  sed -n 's/^  \(-[^ ,]*\) FILE  .*/\1/p' | LC_ALL=C sort)"
 [ -n "$options" ] || fail "no options in quorlin --help"
 # A directory with files, so that offering file names would show.
 touch "$work/News.TXT" "$work/Head.Ans"
@@ -40,6 +44,20 @@ complete_bash() {
 [ "$(complete_bash "" | offered)" = "$options" ] || fail "bash offers: $(complete_bash "")"
 [ "$(complete_bash --v | offered)" = "--version" ] || fail "bash offers for --v: $(complete_bash --v)"
 [ -z "$(complete_bash N | offered)" ] || fail "bash offers for N: $(complete_bash N)"
+# After an option that takes a file, the files.
+complete_bash_after() {
+  bash --norc --noprofile -c '
+    source "$1"
+    COMP_WORDS=(quorlin "$2" "$3"); COMP_CWORD=2; COMP_LINE="quorlin $2 $3"; COMP_POINT=${#COMP_LINE}
+    _quorlin
+    printf "%s\n" "${COMPREPLY[@]}"
+  ' bash "$completions/quorlin.bash" "$1" "$2"
+}
+[ -n "$file_options" ] || fail "no option with a FILE in quorlin --help"
+for option in $file_options; do
+  [ "$(complete_bash_after "$option" N | offered)" = "$(printf 'News.TXT\n')" ] ||
+    fail "bash offers after $option N: $(complete_bash_after "$option" N)"
+done
 echo "bash: $(echo $options)"
 
 if command -v fish >/dev/null; then
@@ -49,6 +67,10 @@ if command -v fish >/dev/null; then
   }
   [ "$(complete_fish - | offered)" = "$options" ] || fail "fish offers: $(complete_fish -)"
   [ -z "$(complete_fish N | offered)" ] || fail "fish offers for N: $(complete_fish N)"
+  for option in $file_options; do
+    [ "$(complete_fish "$option N" | offered)" = "News.TXT" ] ||
+      fail "fish offers after $option N: $(complete_fish "$option N")"
+  done
   echo "fish: $(complete_fish - | offered | tr '\n' ' ')"
 else
   echo "fish is not installed (package fish): its completion not checked"

@@ -115,6 +115,32 @@ ErrorNumber finishReplacement(HostFile& file, const Replacement& replacement);
 // as it was.
 void abandonReplacement(HostFile& file, const Replacement& replacement);
 
+// Where a path leads, told without opening anything: for telling whether
+// two names are one file, also before either file exists.
+struct PathPlace {
+  bool exists = false;               // the path leads to a file, links followed
+  FileKind kind = FileKind::kOther;  // when it exists: what that file is
+  FileIdentity file;                 // and which file
+  bool directoryExists = false;      // the directory holding the last part of the path
+  FileIdentity directory;            // which directory that is
+  std::string lastPart;              // the path's last part: the name in that directory
+};
+
+// Where `path` leads, as written (relative to the current directory or
+// absolute; no search by letter case). A look that fails counts as leading
+// nowhere.
+PathPlace placeOf(std::string_view path);
+
+// As beginReplacement, for the file at `path` as written (relative to the
+// current directory or absolute; no search by letter case, and a missing
+// file is made by that very name), for files the run makes beside
+// News.Ans. A symbolic link is followed; a file with other names is
+// replaced all the same (they keep the old file). Returns false, with
+// nothing made and `why` in a few words ("Permission denied", "it is a
+// directory"), when the path leads to no regular file or its directory
+// takes no new file.
+bool beginReplacementAt(std::string_view path, Replacement& replacement, HostFile& file, std::string& why);
+
 // Removes the new file of a replacement under way, if there is one. Safe
 // in a signal handler: it only unlinks a path prepared beforehand.
 void removeUnfinishedFiles() noexcept;

@@ -356,6 +356,102 @@ void abandonReplacement(HostFile& file, const Replacement& replacement) {
   forgetUnfinished();
 }
 
+namespace {
+
+// `path` split at its last '/': the directory ("." for none) and the name.
+std::pair<std::string, std::string> splitPath(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string_view::npos) return {".", std::string(path)};
+  return {std::string(path.substr(0, slash == 0 ? 1 : slash)), std::string(path.substr(slash + 1))};
+}
+
+}  // namespace
+
+PathPlace placeOf(std::string_view path) {
+  PathPlace place;
+  struct stat info {};
+  if (::stat(std::string(path).c_str(), &info) == 0) {
+    place.exists = true;
+    place.file = identityOf(info);
+    place.kind = S_ISREG(info.st_mode) ? FileKind::kRegular : S_ISDIR(info.st_mode) ? FileKind::kDirectory : FileKind::kOther;
+  }
+  auto [directory, lastPart] = splitPath(path);
+  if (::stat(directory.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+    place.directoryExists = true;
+    place.directory = identityOf(info);
+  }
+  place.lastPart = std::move(lastPart);
+  return place;
+}
+
+bool beginReplacementAt(std::string_view path, Replacement& replacement, HostFile& file, std::string& why) {
+  std::string target(path);
+  struct stat info {};
+  const bool exists = ::lstat(target.c_str(), &info) == 0;
+  if (!exists && errno != ENOENT) {
+    why = std::strerror(errno);
+    return false;
+  }
+  if (exists && S_ISLNK(info.st_mode)) {
+    char* const resolved = ::realpath(target.c_str(), nullptr);
+    if (resolved == nullptr || ::stat(resolved, &info) != 0) {
+      why = "it is a symbolic link that cannot be followed: " + std::string(std::strerror(errno));
+      std::free(resolved);
+      return false;
+    }
+    target = resolved;
+    std::free(resolved);
+  }
+  if (exists && !S_ISREG(info.st_mode)) {
+    why = std::string("it is ") + kindWords(info.st_mode) + ", which cannot be replaced by another file";
+    return false;
+  }
+  const auto [directory, base] = splitPath(target);
+  if (base.empty()) {
+    why = "it names a directory, not a file";
+    return false;
+  }
+  // The new file beside the target, in the same directory.
+  const std::string prefix = target.find('/') == std::string::npos ? std::string()
+                             : directory == "/"                      ? directory
+                                                                     : directory + "/";
+  int fd = -1;
+  int err = 0;
+  for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+    std::string temporary = prefix + "." + base + "." +
+                            std::to_string(::getpid()) + (attempt > 0 ? "-" + std::to_string(attempt) : std::string()) +
+                            ".new";
+    if (temporary.size() >= sizeof unfinished.path) {
+      err = ENAMETOOLONG;
+      break;
+    }
+    noteUnfinished(temporary);
+    fd = openRetrying(temporary, O_WRONLY | O_CREAT | O_EXCL);
+    err = errno;
+    if (fd >= 0) replacement.temporary = std::move(temporary);
+    if (fd < 0 && err != EEXIST) break;
+  }
+  if (fd < 0) {
+    forgetUnfinished();
+    why = std::strerror(err);
+    return false;
+  }
+  if (exists) {
+    [[maybe_unused]] const int owned = ::fchown(fd, info.st_uid, info.st_gid);
+    if (::fchmod(fd, info.st_mode & 07777) != 0) {
+      err = errno;
+      ::close(fd);
+      ::unlink(replacement.temporary.c_str());
+      forgetUnfinished();
+      why = "cannot give the new file the old one's permissions: " + std::string(std::strerror(err));
+      return false;
+    }
+  }
+  replacement.target = std::move(target);
+  file = hostFile(fd);
+  return true;
+}
+
 void removeUnfinishedFiles() noexcept {
   if (unfinished.set) ::unlink(unfinished.path);
 }

@@ -17,10 +17,15 @@ namespace {
 // News.TXT, while the compile runs.
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
-// The names are the system's own ASCII literals; the file system itself
-// matches them whatever their letter case.
+// The names are the system's own ASCII literals, which the file system
+// itself matches whatever their letter case, or paths from the command
+// line, which the C runtime gives in the ANSI code page.
 std::wstring wide(std::string_view name) {
-  return std::wstring(name.begin(), name.end());
+  if (name.empty()) return {};
+  const int size = MultiByteToWideChar(CP_ACP, 0, name.data(), static_cast<int>(name.size()), nullptr, 0);
+  std::wstring out(static_cast<std::size_t>(size > 0 ? size : 0), L'\0');
+  if (size > 0) MultiByteToWideChar(CP_ACP, 0, name.data(), static_cast<int>(name.size()), out.data(), size);
+  return out;
 }
 
 HostFile hostFile(HANDLE handle) { return HostFile{reinterpret_cast<std::intptr_t>(handle)}; }
@@ -305,6 +310,95 @@ void abandonReplacement(HostFile& file, const Replacement& replacement) {
   }
   DeleteFileW(wide(replacement.temporary).c_str());
   unfinished.set = false;
+}
+
+namespace {
+
+// `path` split after its last '\\', '/' or drive colon: the directory
+// ("." for none) and the name.
+std::pair<std::string, std::string> splitPath(std::string_view path) {
+  const std::size_t last = path.find_last_of("\\/:");
+  if (last == std::string_view::npos) return {".", std::string(path)};
+  std::string directory(path.substr(0, last + 1));
+  if (path[last] == ':') directory += '.';  // "C:name": the current directory of drive C
+  return {directory, std::string(path.substr(last + 1))};
+}
+
+// Examines `path` without asking for its contents; false when it cannot.
+bool examine(const std::wstring& path, FileKind& kind, FileIdentity& identity) {
+  const HANDLE examined =
+      CreateFileW(path.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (examined == INVALID_HANDLE_VALUE) return false;
+  const bool known = identify(examined, kind, identity);
+  CloseHandle(examined);
+  return known;
+}
+
+}  // namespace
+
+PathPlace placeOf(std::string_view path) {
+  PathPlace place;
+  place.exists = examine(wide(path), place.kind, place.file);
+  auto [directory, lastPart] = splitPath(path);
+  FileKind kind = FileKind::kOther;
+  place.directoryExists = examine(wide(directory), kind, place.directory) && kind == FileKind::kDirectory;
+  place.lastPart = std::move(lastPart);
+  return place;
+}
+
+bool beginReplacementAt(std::string_view path, Replacement& replacement, HostFile& file, std::string& why) {
+  const std::string target(path);
+  const DWORD attributes = GetFileAttributesW(wide(target).c_str());
+  const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
+  if (exists) {
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+      why = "it is a directory, which cannot be replaced by another file";
+      return false;
+    }
+    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+      why = "it is a symbolic link, which the replacement would put a file in place of";
+      return false;
+    }
+    FileKind kind = FileKind::kOther;
+    FileIdentity identity;
+    if (!examine(wide(target), kind, identity)) {
+      why = systemWords(GetLastError());
+      return false;
+    }
+    if (kind != FileKind::kRegular) {
+      why = "it is a device, which cannot be replaced by another file";
+      return false;
+    }
+  }
+  const auto [directory, base] = splitPath(target);
+  if (base.empty()) {
+    why = "it names a directory, not a file";
+    return false;
+  }
+  const std::string prefix = directory == "." ? std::string() : target.substr(0, target.size() - base.size());
+  const std::string temporary = prefix + "." + base + "." + std::to_string(GetCurrentProcessId()) + ".new";
+  const std::wstring widePath = wide(temporary);
+  if (widePath.size() > MAX_PATH) {
+    why = systemWords(ERROR_FILENAME_EXCED_RANGE);
+    return false;
+  }
+  widePath.copy(unfinished.path, MAX_PATH);
+  unfinished.path[widePath.size()] = L'\0';
+  unfinished.set = true;
+  const DWORD kept = exists ? attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+                                            FILE_ATTRIBUTE_NOT_CONTENT_INDEXED)
+                            : 0;
+  const HANDLE handle = CreateFileW(widePath.c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES, kShareAll, nullptr,
+                                    CREATE_NEW, kept != 0 ? kept : FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    unfinished.set = false;
+    why = systemWords(GetLastError());
+    return false;
+  }
+  replacement.target = target;
+  replacement.temporary = temporary;
+  file = hostFile(handle);
+  return true;
 }
 
 // The file was made sharing deletion: removed now, it goes once the

@@ -1,8 +1,16 @@
 # bash completion for quorlin: its options. It takes no file on its command
 # line (it compiles News.TXT of the current directory, and other arguments
-# are ignored), so no file names are offered.
+# are ignored), so file names are offered only for the FILE of --html and
+# --utf8.
 _quorlin() {
   COMPREPLY=()
-  mapfile -t COMPREPLY < <(compgen -W '--help --version --check --atomic -h -V' -- "${COMP_WORDS[COMP_CWORD]}")
+  local current="${COMP_WORDS[COMP_CWORD]}"
+  case "${COMP_WORDS[COMP_CWORD-1]}" in
+    --html | --utf8)
+      mapfile -t COMPREPLY < <(compgen -f -- "$current")
+      return
+      ;;
+  esac
+  mapfile -t COMPREPLY < <(compgen -W '--help --version --check --atomic --html --utf8 --preview -h -V' -- "$current")
 }
-complete -F _quorlin quorlin
+complete -o filenames -F _quorlin quorlin

@@ -1,0 +1,198 @@
+#include "app/renditions.h"
+
+#include <array>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "screen/caller_screen.h"
+#include "screen/renditions.h"
+#include "textio/file_names.h"
+#include "textio/host_file.h"
+
+namespace quorlin {
+namespace {
+
+// The files of a run, which no rendition may take the place of, and what
+// the run does with each.
+constexpr struct {
+  std::string_view name;
+  std::string_view use;
+} kNewsFiles[] = {
+    {"News.TXT", "which the run reads"},
+    {"News.Ans", "which the run writes"},
+    {"Head.Ans", "which the run reads"},
+};
+
+// The options that name a rendition's file, and what it holds.
+struct Asked {
+  std::string_view option;
+  const std::string* file;
+};
+
+std::vector<Asked> askedIn(const CompileOptions& options) {
+  std::vector<Asked> asked;
+  if (!options.html.empty()) asked.push_back({"--html", &options.html});
+  if (!options.utf8.empty()) asked.push_back({"--utf8", &options.utf8});
+  return asked;
+}
+
+// Whether two places are one file: the same file where both lead to one,
+// or the same name (whatever its letter case, as the tool finds its files)
+// in the same directory, whether or not a file is there yet.
+bool samePlace(const PathPlace& a, const PathPlace& b) {
+  if (a.exists && b.exists && a.file == b.file) return true;
+  return a.directoryExists && b.directoryExists && a.directory == b.directory &&
+         equalFolded(a.lastPart, b.lastPart);
+}
+
+// Where the entry `name` of the current directory leads, found as the
+// run finds it.
+PathPlace placeOfEntry(std::string_view name) {
+  std::optional<std::string> found;
+  findEntry(name, found);
+  return placeOf(found ? *found : std::string(name));
+}
+
+// Bytes to the new file of a replacement, a block at a time. The first
+// failure is kept; nothing is written after it.
+class FileSink final : public screen::ByteSink {
+ public:
+  explicit FileSink(HostFile file) : file_(file) {}
+  void write(std::string_view bytes) override {
+    if (!why_.empty()) return;
+    buffer_.append(bytes);
+    if (buffer_.size() >= kBlock) flush();
+  }
+  void flush() {
+    if (!why_.empty() || buffer_.empty()) return;
+    if (writeBlock(file_, buffer_.data(), buffer_.size()) != kNoError) why_ = lastHostErrorText();
+    buffer_.clear();
+  }
+  const std::string& why() const { return why_; }
+
+ private:
+  static constexpr std::size_t kBlock = 64 * 1024;
+  HostFile file_;
+  std::string buffer_;
+  std::string why_;  // empty while every write succeeded
+};
+
+// Feeds News.Ans to `screen`; the cause in words when it cannot be read.
+std::string readNewsInto(screen::CallerScreen& screen) {
+  // Read back only from a regular file: a device or a pipe would not give
+  // the bytes just written again, or would wait for a writer.
+  const PathPlace news = placeOfEntry("News.Ans");
+  if (!news.exists || news.kind != FileKind::kRegular) return "News.Ans is not a file that can be read back";
+  HostFile file;
+  if (openForReading("News.Ans", file) != kNoError) return "cannot read News.Ans back: " + lastHostErrorText();
+  std::string why;
+  auto block = std::make_unique<std::array<unsigned char, 64 * 1024>>();
+  for (;;) {
+    std::size_t got = 0;
+    if (readBlock(file, block->data(), block->size(), got) != kNoError) {
+      why = "cannot read News.Ans back: " + lastHostErrorText();
+      break;
+    }
+    if (got == 0) break;
+    screen.feed({block->data(), got});
+  }
+  closeFile(file);
+  screen.finish();
+  return why;
+}
+
+// Writes one rendition of News.Ans to `path`: made by `make` on the file's
+// bytes, drawn, then finished. The cause in words when it cannot be, and
+// the screen's warnings into `warnings`.
+template <typename Rendition, typename Make>
+std::string writeOne(const std::string& path, Make&& make, std::vector<screen::ScreenWarning>& warnings) {
+  Replacement replacement;
+  HostFile file;
+  std::string why;
+  if (!beginReplacementAt(path, replacement, file, why)) return why;
+  FileSink bytes(file);
+  Rendition rendition = make(bytes);
+  screen::CallerScreen screen(rendition);
+  why = readNewsInto(screen);
+  rendition.finish();
+  bytes.flush();
+  if (why.empty()) why = bytes.why();
+  if (!why.empty()) {
+    abandonReplacement(file, replacement);
+    return why;
+  }
+  if (finishReplacement(file, replacement) != kNoError) return lastHostErrorText();
+  warnings = screen.warnings();
+  return {};
+}
+
+}  // namespace
+
+std::string screenWarningLines(const std::vector<screen::ScreenWarning>& warnings) {
+  std::string lines;
+  for (const screen::ScreenWarning& w : warnings) {
+    lines += "quorlin: warning: News.Ans byte " + std::to_string(w.offset) + ": " + w.what;
+    if (w.count > 1) lines += " (" + std::to_string(w.count) + " times)";
+    lines += '\n';
+  }
+  return lines;
+}
+
+std::string pageTitle(const CalendarDate& date) {
+  char day[16];
+  std::snprintf(day, sizeof day, "%04d-%02d-%02d", date.year % 10000, date.month % 100, date.day % 100);
+  return std::string("News of the board, compiled ") + day;
+}
+
+std::string renditionRefusal(const CompileOptions& options) {
+  const std::vector<Asked> asked = askedIn(options);
+  std::vector<PathPlace> places;
+  for (const Asked& a : asked) {
+    const PathPlace place = placeOf(*a.file);
+    for (const auto& news : kNewsFiles) {
+      if (samePlace(place, placeOfEntry(news.name))) {
+        return "quorlin: " + std::string(a.option) + " " + *a.file + " names " + std::string(news.name) + ", " +
+               std::string(news.use) + ": the rendition needs a file of its own\n";
+      }
+    }
+    places.push_back(place);
+  }
+  if (places.size() == 2 && samePlace(places[0], places[1])) {
+    return "quorlin: --html " + options.html + " and --utf8 " + options.utf8 +
+           " name one file: each rendition needs a file of its own\n";
+  }
+  return {};
+}
+
+int writeRenditions(Console& console, const CompileOptions& options, const Clock& clock) {
+  const std::vector<Asked> asked = askedIn(options);
+  if (asked.empty()) return 0;
+  // A signal while a new file is being written removes it. One file is
+  // written at a time, so that one is all there is to remove.
+  removeUnfinishedFilesAtStop();
+  int status = 0;
+  std::vector<screen::ScreenWarning> warnings;
+  for (const Asked& a : asked) {
+    std::string why;
+    if (a.file == &options.html) {
+      const std::string title = pageTitle(clock.date());
+      why = writeOne<screen::HtmlRendition>(
+          *a.file, [&](screen::ByteSink& out) { return screen::HtmlRendition(out, title); }, warnings);
+    } else {
+      why = writeOne<screen::Utf8Rendition>(
+          *a.file, [](screen::ByteSink& out) { return screen::Utf8Rendition(out); }, warnings);
+    }
+    if (!why.empty()) {
+      console.writeDiagnostic("quorlin: cannot write " + *a.file + ": " + why + "\n");
+      status = 1;
+    }
+  }
+  // The same screen for each rendition: its warnings once.
+  console.writeDiagnostic(screenWarningLines(warnings));
+  return status;
+}
+
+}  // namespace quorlin

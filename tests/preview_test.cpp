@@ -1,0 +1,187 @@
+// End to end: --preview shows the News.Ans there is in the terminal where
+// it runs, a page at a time, waiting for a key at each pause code; q, Q or
+// Esc ends it, any other key goes on, and the terminal is given back
+// (colours, cursor, input mode), also when a signal ends it. It compiles
+// nothing and writes no file; without a terminal, or without a News.Ans, it
+// says why and exits 1.
+
+#include <termios.h>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <string>
+#include <vector>
+
+#include "tests/e2e.h"
+#include "tests/run_program.h"
+#include "tests/scratch_dir.h"
+#include "tests/terminal_session.h"
+
+namespace quorlin::testing {
+namespace {
+
+const std::string kPrompt = "PreSS \x11\xc4\xd9 To Continue\x01\r\n";
+const std::string kPromptShown = "PreSS \xe2\x97\x84\xe2\x94\x80\xe2\x94\x98 To Continue";  // ◄─┘
+
+// Three pages, each ending at a pause: News.Ans as a run writes it, in
+// short.
+const std::string kNews = "\x1b[1;33mFirst page\r\n\x1b[0;37;44mon blue\x1b[0m\r\n" + kPrompt + "\f" +
+                          "Second page \xb0\xb1\xb2\r\n" + kPrompt + "\f" + "Third page\r\n" + kPrompt;
+
+class Preview : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir.write("News.TXT", "SUBJECT[never compiled]\r\n");  // no Head.Ans: a compile would fail
+    dir.write("news.ans", kNews);                            // found whatever its letter case
+  }
+  void start(std::vector<std::string> arguments = {"--preview"}) {
+    TerminalSession::Options options;
+    options.directory = dir.path();
+    options.arguments = std::move(arguments);
+    term.start(options);
+  }
+  void expectGivenBack() {
+    EXPECT_TRUE(term.cursorVisible());
+    EXPECT_TRUE(term.penIsDefault());
+    EXPECT_TRUE(term.mode().c_lflag & ECHO);
+    EXPECT_TRUE(term.mode().c_lflag & ICANON);
+    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"News.TXT", "news.ans"})) << "no file written";
+    EXPECT_EQ(dir.read("news.ans"), kNews);
+  }
+  bool shows(const std::string& text) const { return term.screenText().find(text) != std::string::npos; }
+  ScratchDir dir;
+  TerminalSession term;
+};
+
+TEST_F(Preview, ShowsAPageAtATimeAndAKeyGoesOnToTheNext) {
+  // Compile options beside it change nothing.
+  start({"--html", "page.html", "--preview", "--utf8", "copy.txt"});
+  ASSERT_TRUE(term.waitForText(kPromptShown, 10000)) << term.screenText();
+  EXPECT_EQ(term.rowText(1).substr(0, 10), "First page");
+  EXPECT_EQ(term.rowText(2).substr(0, 7), "on blue");
+  EXPECT_EQ(term.cell(2, 1).bg, 4);
+  EXPECT_EQ(term.cell(2, 8).bg, -1) << "the row's end is blank";
+  EXPECT_EQ(term.rowText(3).substr(0, kPromptShown.size()), kPromptShown);
+  EXPECT_FALSE(shows("left over")) << "a page begins on a clear screen";
+  term.pump(300);
+  EXPECT_FALSE(shows("Second page")) << "it waits at the pause";
+
+  term.type("x");
+  ASSERT_TRUE(term.waitForText("Second page \xe2\x96\x91\xe2\x96\x92\xe2\x96\x93", 5000)) << term.screenText();
+  EXPECT_FALSE(shows("First page"));
+  term.pump(300);
+  EXPECT_FALSE(shows("Third page"));
+
+  term.type("q");
+  ASSERT_TRUE(term.waitForExit(5000)) << term.screenText();
+  EXPECT_EQ(term.exitStatus(), 0);
+  EXPECT_FALSE(shows("Third page"));
+  expectGivenBack();
+}
+
+TEST_F(Preview, QOrEscEndsItAndTheLastPageEndsItToo) {
+  const struct {
+    std::vector<std::string> keys;  // one at each pause
+    std::string last;               // the page shown at the end
+  } cases[] = {
+      {{"Q"}, "First page"},
+      {{"\x1b"}, "First page"},
+      {{"\x1b[B", "q"}, "Second page"},  // an arrow is one key
+      {{" ", "\r", "x"}, "Third page"},
+  };
+  for (const auto& c : cases) {
+    TerminalSession session;
+    TerminalSession::Options options;
+    options.directory = dir.path();
+    options.arguments = {"--preview"};
+    session.start(options);
+    for (const std::string& key : c.keys) {
+      ASSERT_TRUE(session.waitForText(kPromptShown, 10000)) << c.last << "\n" << session.screenText();
+      session.pump(200);
+      session.type(key);
+      session.pump(200);
+    }
+    ASSERT_TRUE(session.waitForExit(5000)) << c.last << "\n" << session.screenText();
+    EXPECT_EQ(session.exitStatus(), 0) << c.last;
+    EXPECT_NE(session.screenText().find(c.last), std::string::npos) << c.last << "\n" << session.screenText();
+    EXPECT_TRUE(session.cursorVisible()) << c.last;
+    EXPECT_TRUE(session.penIsDefault()) << c.last;
+    EXPECT_TRUE(session.mode().c_lflag & ECHO) << c.last;
+    EXPECT_EQ(session.unreadInput(), "") << c.last;
+  }
+}
+
+TEST_F(Preview, ASignalGivesTheTerminalBack) {
+  SKIP_FOR_WINDOWS_PROGRAM("POSIX signals; Ctrl-C at the console is the Windows case");
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    TerminalSession session;
+    TerminalSession::Options options;
+    options.directory = dir.path();
+    options.arguments = {"--preview"};
+    session.start(options);
+    ASSERT_TRUE(session.waitForText(kPromptShown, 10000)) << session.screenText();
+    session.pump(200);
+    ASSERT_TRUE(session.signal(signal));
+    ASSERT_TRUE(session.waitForExit(5000)) << signal;
+    EXPECT_EQ(session.termSignal(), signal);
+    EXPECT_TRUE(session.cursorVisible()) << signal;
+    EXPECT_TRUE(session.penIsDefault()) << signal;
+    EXPECT_TRUE(session.mode().c_lflag & ECHO) << signal;
+    EXPECT_TRUE(session.mode().c_lflag & ICANON) << signal;
+  }
+}
+
+TEST_F(Preview, CtrlCEndsIt) {
+  start();
+  ASSERT_TRUE(term.waitForText(kPromptShown, 10000)) << term.screenText();
+  term.pump(200);
+  term.type("\x03");
+  ASSERT_TRUE(term.waitForExit(5000));
+  EXPECT_NE(term.exitStatus(), 0);
+  expectGivenBack();
+}
+
+TEST_F(Preview, WithoutATerminalOrANewsAnsItSaysWhyAndExitsOne) {
+  const std::string noTerminal = "quorlin: --preview needs a terminal: standard input and output are not both one\n";
+  {
+    RunOptions options;  // standard input from /dev/null, output to a file
+    options.directory = dir.path();
+    options.arguments = {"--preview", "--html", "page.html"};
+    const RunResult result = runQuorlin(options);
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.output, "");
+    EXPECT_EQ(result.errors, noTerminal);
+  }
+  {
+    TerminalSession::Options options;
+    options.directory = dir.path();
+    options.arguments = {"--preview"};
+    options.stdinFromNull = true;
+    options.stderrPath = dir.pathOf("errors");
+    term.start(options);
+    ASSERT_TRUE(term.waitForExit(10000));
+    EXPECT_EQ(term.exitStatus(), 1);
+    EXPECT_EQ(dir.read("errors"), noTerminal);
+    unlink(dir.pathOf("errors").c_str());
+  }
+  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"News.TXT", "news.ans"}));
+  {
+    ScratchDir empty;
+    TerminalSession session;
+    TerminalSession::Options options;
+    options.directory = empty.path();
+    options.arguments = {"--preview"};
+    options.stderrPath = dir.pathOf("errors");
+    session.start(options);
+    ASSERT_TRUE(session.waitForExit(10000));
+    EXPECT_EQ(session.exitStatus(), 1);
+    EXPECT_EQ(dir.read("errors"), "quorlin: cannot open News.Ans in " + directoryAsNamed(empty.path()) + ": " +
+                                      hostWords(HostCause::kNoSuchFile) + "\n");
+    EXPECT_TRUE(session.cursorVisible());
+    EXPECT_TRUE(empty.entries().empty());
+  }
+}
+
+}  // namespace
+}  // namespace quorlin::testing

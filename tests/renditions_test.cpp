@@ -1,0 +1,354 @@
+// End to end: --html FILE and --utf8 FILE write the web page and the UTF-8
+// copy of the News.Ans a run has just written, each renamed into place once
+// whole; the run itself (its screen, standard output, News.Ans and status)
+// stays a plain run's. A failed compile writes none, a FILE that is one of
+// the run's files is refused before the compile, and a FILE that cannot be
+// written is named on standard error with status 1. The UTF-8 copy is
+// played through a terminal emulator and compared row for row with the
+// caller's screen drawn from News.Ans.
+
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vterm.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/renditions.h"
+#include "screen/caller_screen.h"
+#include "screen/cp437_glyphs.h"
+#include "screen/renditions.h"
+#include "screen/screen_recorder.h"
+#include "tests/e2e.h"
+#include "tests/run_program.h"
+#include "tests/scratch_dir.h"
+
+namespace quorlin::testing {
+namespace {
+
+std::string example(const char* name) { return readFile(std::string(sourceDir()) + "/examples/" + name); }
+
+// The compile date of every end-to-end run.
+const std::string kTitle = "News of the board, compiled 2026-12-22";
+
+class StringSink final : public screen::ByteSink {
+ public:
+  void write(std::string_view bytes) override { text.append(bytes); }
+  std::string text;
+};
+
+// The renditions of `news` as the screen library makes them.
+std::string htmlOf(std::string_view news) {
+  StringSink out;
+  screen::HtmlRendition html(out, kTitle);
+  screen::CallerScreen screen(html);
+  screen.feed({reinterpret_cast<const unsigned char*>(news.data()), news.size()});
+  screen.finish();
+  html.finish();
+  return out.text;
+}
+std::string utf8Of(std::string_view news) {
+  StringSink out;
+  screen::Utf8Rendition utf8(out);
+  screen::CallerScreen screen(utf8);
+  screen.feed({reinterpret_cast<const unsigned char*>(news.data()), news.size()});
+  screen.finish();
+  utf8.finish();
+  return out.text;
+}
+
+class Renditions : public EndToEnd {
+ protected:
+  void SetUp() override {
+    EndToEnd::SetUp();
+    dir.write("News.TXT", example("News.TXT"));
+    dir.write("Head.Ans", example("Head.Ans"));
+  }
+  // A plain run of the same files in a directory of its own: what every
+  // run with the options must also give.
+  RunResult plainRun(std::string& news) {
+    ScratchDir plain;
+    plain.write("News.TXT", dir.read("News.TXT"));
+    plain.write("Head.Ans", dir.read("Head.Ans"));
+    RunOptions options;
+    options.directory = plain.path();
+    options.frozenClock = kFrozenAt;
+    const RunResult result = runQuorlin(options);
+    news = plain.read("NEWS.ANS");
+    return result;
+  }
+  RunResult runWith(std::vector<std::string> arguments) {
+    RunOptions options;
+    options.arguments = std::move(arguments);
+    return run(options);
+  }
+};
+
+TEST_F(Renditions, ACompileThatSucceededWritesThemBesideARunLeftAsItWas) {
+  std::string news;
+  const RunResult plain = plainRun(news);
+  ASSERT_EQ(plain.exitStatus, 0);
+  ASSERT_EQ(mkdir(dir.pathOf("www").c_str(), 0755), 0);
+  const struct {
+    std::vector<std::string> arguments;
+    std::string html;  // where each is found, relative to the directory
+    std::string utf8;
+  } cases[] = {
+      {{"--html", "news.html"}, "news.html", ""},
+      {{"--utf8=news.utf8"}, "", "news.utf8"},
+      {{"--html=www/news.html", "--utf8", "www/news.utf8"}, "www/news.html", "www/news.utf8"},
+      {{"--atomic", "--utf8", dir.pathOf("www/copy.ans"), "--html", dir.pathOf("page.htm")}, "page.htm",
+       "www/copy.ans"},
+  };
+  for (const auto& c : cases) {
+    const std::string label = c.arguments.front() + " " + c.arguments.back();
+    // An older page is replaced.
+    if (!c.html.empty()) dir.write(c.html, "yesterday's page");
+    const RunResult result = runWith(c.arguments);
+    EXPECT_EQ(result.exitStatus, 0) << label;
+    EXPECT_TRUE(sameBytes(result.output, plain.output)) << label;
+    EXPECT_EQ(result.errors, "") << label;
+    EXPECT_TRUE(sameBytes(dir.read("NEWS.ANS"), news)) << label;
+    if (!c.html.empty()) {
+      EXPECT_TRUE(sameBytes(dir.read(c.html), htmlOf(news))) << label;
+    }
+    if (!c.utf8.empty()) {
+      EXPECT_TRUE(sameBytes(dir.read(c.utf8), utf8Of(news))) << label;
+    }
+  }
+  // No new file is left beside them.
+  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"Head.Ans", "NEWS.ANS", "News.TXT", "news.html", "news.utf8",
+                                                     "page.htm", "www"}));
+  EXPECT_TRUE(dir.read("news.html").find("<title>" + kTitle + "</title>") != std::string::npos);
+}
+
+TEST_F(Renditions, AFailedCompileWritesNoneAndLeavesAnOldOneAsItWas) {
+  unlink(dir.pathOf("Head.Ans").c_str());  // the first article's banner fails
+  dir.write("news.html", "yesterday's page");
+  const RunResult result = runWith({"--html", "news.html", "--utf8", "news.utf8"});
+  EXPECT_EQ(result.exitStatus, 255);
+  EXPECT_TRUE(sameBytes(result.output, kStartBytes + report("File not found", "0087")));
+  EXPECT_TRUE(sameBytes(result.errors, "quorlin: cannot open Head.Ans in " + directoryAsNamed(dir.path()) + ": " +
+                                           hostWords(HostCause::kNoSuchFile) + "\n"));
+  EXPECT_EQ(dir.read("news.html"), "yesterday's page");
+  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"NEWS.ANS", "News.TXT", "news.html"}));
+}
+
+TEST_F(Renditions, AFileOfTheRunOrOneFileForBothIsRefusedBeforeTheCompile) {
+  dir.write("News.Ans", "old news\r\n");
+  ASSERT_EQ(symlink("News.TXT", dir.pathOf("link.html").c_str()), 0);
+  const struct {
+    std::vector<std::string> arguments;
+    std::string errors;
+  } cases[] = {
+      {{"--html", "News.TXT"}, "quorlin: --html News.TXT names News.TXT, which the run reads"},
+      {{"--utf8", "news.ans"}, "quorlin: --utf8 news.ans names News.Ans, which the run writes"},
+      {{"--html=./HEAD.ANS"}, "quorlin: --html ./HEAD.ANS names Head.Ans, which the run reads"},
+      {{"--html", dir.pathOf("News.Ans")}, "quorlin: --html " + dir.pathOf("News.Ans") + " names News.Ans"},
+      {{"--utf8", "link.html"}, "quorlin: --utf8 link.html names News.TXT"},
+      {{"--html", "page", "--utf8", "./PAGE"}, "quorlin: --html page and --utf8 ./PAGE name one file"},
+      {{"--html", "News.TXT", "--check"}, "quorlin: --html News.TXT names News.TXT"},
+  };
+  const std::vector<std::string> before = dir.entries();
+  for (const auto& c : cases) {
+    const RunResult result = runWith(c.arguments);
+    EXPECT_EQ(result.exitStatus, 2) << c.errors;
+    EXPECT_EQ(result.output, "") << c.errors;
+    EXPECT_TRUE(result.errors.starts_with(c.errors)) << escaped(result.errors);
+    EXPECT_EQ(result.errors.find('\n'), result.errors.size() - 1) << escaped(result.errors);
+    EXPECT_EQ(dir.read("News.Ans"), "old news\r\n") << c.errors;
+    EXPECT_EQ(dir.entries(), before) << c.errors;
+  }
+}
+
+TEST_F(Renditions, AMissingFileIsAUsageError) {
+  for (const auto& arguments : std::vector<std::vector<std::string>>{
+           {"--html"}, {"--utf8="}, {"--html", "--atomic"}, {"--utf8", "a", "--utf8", "b"}}) {
+    const RunResult result = runWith(arguments);
+    EXPECT_EQ(result.exitStatus, 2) << arguments.front();
+    EXPECT_EQ(result.output, "") << arguments.front();
+    EXPECT_TRUE(result.errors.starts_with("quorlin: " + arguments.front().substr(0, 6))) << escaped(result.errors);
+    EXPECT_NE(result.errors.find("\nUsage: quorlin "), std::string::npos) << escaped(result.errors);
+    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"Head.Ans", "News.TXT"})) << arguments.front();
+  }
+}
+
+TEST_F(Renditions, OneThatCannotBeWrittenIsNamedAndTheRunEndsWithStatusOne) {
+  std::string news;
+  const RunResult plain = plainRun(news);
+  ASSERT_EQ(mkdir(dir.pathOf("closed").c_str(), 0555), 0);
+  // The run without privileges writes News.Ans all the same.
+  ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);
+  ASSERT_EQ(mkdir(dir.pathOf("page.html").c_str(), 0755), 0);
+  const struct {
+    std::vector<std::string> arguments;
+    std::string errors;
+    bool unprivileged;  // root would write into the closed directory
+  } cases[] = {
+      {{"--html", "closed/news.html"},
+       "quorlin: cannot write closed/news.html: " + hostWords(HostCause::kNoPermission) + "\n", true},
+      {{"--utf8", "missing/news.utf8", "--html", "news.html"},
+       "quorlin: cannot write missing/news.utf8: " +
+           std::string(testingWindowsProgram() ? "Path not found" : "No such file or directory") + "\n",
+       false},
+      {{"--html", "page.html"}, "quorlin: cannot write page.html: it is a directory", false},
+  };
+  for (const auto& c : cases) {
+    RunOptions options;
+    options.arguments = c.arguments;
+    options.unprivileged = c.unprivileged;
+    const RunResult result = run(options);
+    // wine, at the first runs in the prefix it makes for nobody, puts a
+    // line of its own before the program's.
+    const std::size_t own = result.errors.find("quorlin: ");
+    const std::string errors = own == std::string::npos ? result.errors : result.errors.substr(own);
+    EXPECT_EQ(result.exitStatus, 1) << c.errors;
+    EXPECT_TRUE(sameBytes(result.output, plain.output)) << c.errors;
+    EXPECT_TRUE(errors.starts_with(c.errors)) << escaped(errors);
+    EXPECT_TRUE(sameBytes(dir.read("NEWS.ANS"), news)) << c.errors;
+  }
+  EXPECT_EQ(readFile(dir.pathOf("news.html")), htmlOf(news)) << "the other one is written";
+  EXPECT_EQ(dir.entries(),
+            (std::vector<std::string>{"Head.Ans", "NEWS.ANS", "News.TXT", "closed", "news.html", "page.html"}));
+}
+
+TEST_F(Renditions, ACheckBesideThemWritesNothingAndSaysSo) {
+  const RunResult result = runWith({"--check", "--html", "news.html", "--utf8=news.utf8"});
+  EXPECT_EQ(result.exitStatus, 0);
+  EXPECT_EQ(result.output, "");
+  EXPECT_EQ(result.errors, "quorlin: --check writes no file: no web page or UTF-8 copy is made\n");
+  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"Head.Ans", "News.TXT"}));
+}
+
+TEST_F(Renditions, WhatTheScreenCannotShowIsWarnedOfOnStandardError) {
+  dir.write("Head.Ans", "\x1b[2J\x1b[1;33mBANNER\r\n");  // a banner that clears the screen
+  dir.write("News.TXT", "SUBJECT[One]\r\nfirst\r\nSUBJECT[Two]\r\nsecond\r\n");
+  std::string news;
+  const RunResult plain = plainRun(news);
+  std::vector<screen::ScreenWarning> warnings;
+  screen::screenOf(news, &warnings);
+  ASSERT_EQ(warnings.size(), 1u);
+  const RunResult result = runWith({"--utf8", "news.utf8", "--html", "news.html"});
+  EXPECT_EQ(result.exitStatus, 0);
+  const std::string expected = "quorlin: warning: News.Ans byte " + std::to_string(warnings[0].offset) +
+                               ": ESC[2J is not a colour code: shown as text (2 times)\n";
+  EXPECT_EQ(screenWarningLines(warnings), expected);
+  EXPECT_TRUE(sameBytes(result.errors, plain.errors + expected)) << "once, for both";
+  EXPECT_TRUE(sameBytes(dir.read("NEWS.ANS"), news));
+}
+
+// A libvterm screen of 80 by 25, bright as bold shows it on a PC.
+class Emulator {
+ public:
+  Emulator() : vterm_(vterm_new(screen::kRows, screen::kColumns)) {
+    vterm_set_utf8(vterm_, 1);
+    screen_ = vterm_obtain_screen(vterm_);
+    vterm_screen_reset(screen_, 1);
+    vterm_state_set_bold_highbright(vterm_obtain_state(vterm_), 1);
+  }
+  ~Emulator() { vterm_free(vterm_); }
+  Emulator(const Emulator&) = delete;
+  Emulator& operator=(const Emulator&) = delete;
+  void feed(std::string_view bytes) { vterm_input_write(vterm_, bytes.data(), bytes.size()); }
+  // The cell at `row`, `column` (from 0) in the words of modelText.
+  std::string cellText(int row, int column) const {
+    VTermScreenCell cell{};
+    vterm_screen_get_cell(screen_, VTermPos{row, column}, &cell);
+    const char32_t ch = cell.chars[0] ? static_cast<char32_t>(cell.chars[0]) : U' ';
+    auto index = [](const VTermColor& c, bool fg) {
+      if (fg ? VTERM_COLOR_IS_DEFAULT_FG(&c) : VTERM_COLOR_IS_DEFAULT_BG(&c)) return fg ? 7 : 0;
+      return VTERM_COLOR_IS_INDEXED(&c) ? static_cast<int>(c.indexed.idx) : -1;
+    };
+    int fg = index(cell.fg, true);
+    if (cell.attrs.bold && fg >= 0 && fg < 8) fg += 8;
+    if (ch == U' ') return "blank bg " + std::to_string(index(cell.bg, false));
+    return "U+" + std::to_string(static_cast<unsigned long>(ch)) + " fg " + std::to_string(fg) + " bg " +
+           std::to_string(index(cell.bg, false)) + (cell.attrs.blink ? " blink" : "");
+  }
+
+ private:
+  VTerm* vterm_;
+  VTermScreen* screen_;
+};
+
+// A blank shows only its background.
+std::string modelText(const screen::Cell& cell) {
+  if (screen::cp437Glyph(cell.code) == U' ') return "blank bg " + std::to_string(cell.colour.background);
+  return "U+" + std::to_string(static_cast<unsigned long>(screen::cp437Glyph(cell.code))) + " fg " +
+         std::to_string(cell.colour.foreground) + " bg " + std::to_string(cell.colour.background) +
+         (cell.colour.blink ? " blink" : "");
+}
+
+// News whose News.Ans holds every colour, the bytes 0x02-0xFF that a body
+// line passes on, rows of exactly 80 columns and longer, and a page taller
+// than the screen.
+std::string everyColourNews() {
+  std::string news = "SUBJECT[Every colour]\r\n";
+  for (int colour = 0; colour < 16; ++colour) {
+    news += "COLOUR[" + std::string(colour < 10 ? "0" : "") + std::to_string(colour) + "]";
+    for (int k = 0; k < 40; ++k) news += static_cast<char>(0x80 + (colour * 40 + k) % 128);
+    news += "\r\n";
+  }
+  news += "COLOUR[07]";
+  for (int k = 0x02; k < 0x20; ++k) {
+    if (k != '\n' && k != '\r' && k != '\f' && k != 0x1a && k != 0x1b) news += static_cast<char>(k);
+  }
+  news += "\x7f\r\n" + std::string(60, '=') + "\r\n" + std::string(75, '+') + "\r\n";
+  news += "SUBJECT[Taller than the screen]\r\n";
+  for (int k = 0; k < 30; ++k) news += "COLOUR[1" + std::to_string(k % 6) + "]row " + std::to_string(k) + "\r\n";
+  return news;
+}
+
+TEST_F(Renditions, TheUtf8CopyPlaysInATerminalAsTheCallersScreenShowsIt) {
+  for (const std::string& source : {example("News.TXT"), everyColourNews()}) {
+    ScratchDir here;
+    here.write("News.TXT", source);
+    here.write("Head.Ans", example("Head.Ans"));
+    RunOptions options;
+    options.directory = here.path();
+    options.frozenClock = kFrozenAt;
+    options.arguments = {"--utf8", "news.utf8"};
+    const RunResult result = runQuorlin(options);
+    ASSERT_EQ(result.exitStatus, 0) << escaped(result.errors);
+    const std::string copy = here.read("news.utf8");
+    const screen::ScreenRecorder model = screen::screenOf(here.read("NEWS.ANS"));
+    // Page by page: each begins with clear screen and home.
+    const std::string kPage = "\x1b[0m\x1b[2J\x1b[H";
+    ASSERT_TRUE(copy.starts_with(kPage));
+    std::vector<std::string> pages;
+    for (std::size_t at = 0; at != std::string::npos;) {
+      const std::size_t next = copy.find(kPage, at + kPage.size());
+      pages.push_back(copy.substr(at, next == std::string::npos ? std::string::npos : next - at));
+      at = next;
+    }
+    ASSERT_EQ(pages.size(), model.pages.size());
+    ASSERT_GE(pages.size(), 3u);
+    bool scrolled = false;
+    for (std::size_t p = 0; p < pages.size(); ++p) {
+      Emulator term;
+      term.feed(pages[p]);
+      const auto& rows = model.pages[p].rows;
+      // A page taller than the screen has scrolled: its last rows show.
+      const std::size_t first = rows.size() > screen::kRows ? rows.size() - screen::kRows : 0;
+      scrolled = scrolled || first > 0;
+      for (std::size_t r = first; r < rows.size(); ++r) {
+        const int row = static_cast<int>(r - first);
+        for (int column = 0; column < screen::kColumns; ++column) {
+          const screen::Cell cell = column < static_cast<int>(rows[r].size()) ? rows[r][column] : screen::Cell{};
+          ASSERT_EQ(term.cellText(row, column), modelText(cell))
+              << "page " << p + 1 << " row " << r + 1 << " column " << column + 1;
+        }
+      }
+      for (int row = static_cast<int>(rows.size() - first); row < screen::kRows; ++row) {
+        ASSERT_EQ(term.cellText(row, 0), modelText(screen::Cell{})) << "page " << p + 1 << " row " << row + 1;
+      }
+    }
+    EXPECT_TRUE(scrolled || source == example("News.TXT")) << "the tall page scrolled";
+  }
+}
+
+}  // namespace
+}  // namespace quorlin::testing
