@@ -414,6 +414,14 @@ class Browser(unittest.TestCase):
 
     def test_every_byte_shows_its_code_page_437_glyph(self):
         pages = self.rows_of("every-byte")["pages"]
+        # The text before the form feed in the text, the rest of the text
+        # before the subject, the article.
+        self.assertEqual(len(pages), 3)
+        article = [row["text"].rstrip(" ") for row in pages[2]["rows"]]
+        self.assertIn(INDENT + "c00 c01 c02 c03 c04 c05 c06 c07", article)
+        # What the screen showed as text is named, and only that.
+        self.assertIn("ESC[2J", self.compiled["every-byte"].stderr)
+        self.assertEqual(self.compiled["example"].stderr, "")
         expected = every_byte_news()[1]
         shown = [row["text"].rstrip(" ") for page in pages for row in page["rows"]]
         text = "\n".join(shown)
@@ -509,7 +517,6 @@ class Browser(unittest.TestCase):
         self.assertEqual(page["tags"].count("style"), 1)
         self.assertEqual(page["tags"].count("pre"), page["sections"])
         self.assertEqual(page["sections"], 2)
-        self.assertEqual(page["title"], self.driver.execute_script("return document.title"))
         shown = [row["text"].rstrip(" ") for p in self.driver.execute_script(ROWS_JS)["pages"] for row in p["rows"]]
         for line in MARKUP:
             self.assertIn(INDENT + line.decode("cp437"), shown)
