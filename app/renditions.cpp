@@ -1,7 +1,6 @@
 #include "app/renditions.h"
 
 #include <array>
-#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -142,9 +141,13 @@ std::string screenWarningLines(const std::vector<screen::ScreenWarning>& warning
 }
 
 std::string pageTitle(const CalendarDate& date) {
-  char day[16];
-  std::snprintf(day, sizeof day, "%04d-%02d-%02d", date.year % 10000, date.month % 100, date.day % 100);
-  return std::string("News of the board, compiled ") + day;
+  auto digits = [](int value, int count) {
+    std::string text(static_cast<std::size_t>(count), '0');
+    for (int k = count - 1; k >= 0 && value > 0; --k, value /= 10) text[static_cast<std::size_t>(k)] += value % 10;
+    return text;
+  };
+  return "News of the board, compiled " + digits(date.year, 4) + "-" + digits(date.month, 2) + "-" +
+         digits(date.day, 2);
 }
 
 std::string renditionRefusal(const CompileOptions& options) {
