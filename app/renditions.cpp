@@ -25,7 +25,7 @@ constexpr struct {
     {"Head.Ans", "which the run reads"},
 };
 
-// The options that name a rendition's file, and what it holds.
+// A rendition asked for: its option, and the FILE named after it.
 struct Asked {
   std::string_view option;
   const std::string* file;
@@ -67,7 +67,10 @@ class FileSink final : public screen::ByteSink {
   }
   void flush() {
     if (!why_.empty() || buffer_.empty()) return;
-    if (writeBlock(file_, buffer_.data(), buffer_.size()) != kNoError) why_ = lastHostErrorText();
+    if (writeBlock(file_, buffer_.data(), buffer_.size()) != kNoError) {
+      why_ = lastHostErrorText();
+      if (why_.empty()) why_ = "the write failed";
+    }
     buffer_.clear();
   }
   const std::string& why() const { return why_; }

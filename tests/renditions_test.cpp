@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +26,8 @@
 #include "tests/e2e.h"
 #include "tests/run_program.h"
 #include "tests/scratch_dir.h"
+#include "tests/scratch_mount.h"
+#include "tests/terminal_session.h"
 
 namespace quorlin::testing {
 namespace {
@@ -125,6 +128,50 @@ TEST_F(Renditions, ACompileThatSucceededWritesThemBesideARunLeftAsItWas) {
   EXPECT_TRUE(dir.read("news.html").find("<title>" + kTitle + "</title>") != std::string::npos);
 }
 
+TEST_F(Renditions, AtATerminalTheScreenIsAPlainRunsScreen) {
+  auto screenOfRun = [&](std::vector<std::string> arguments) {
+    ScratchDir here;
+    here.write("News.TXT", dir.read("News.TXT"));
+    here.write("Head.Ans", dir.read("Head.Ans"));
+    TerminalSession term;
+    TerminalSession::Options options;
+    options.directory = here.path();
+    options.arguments = std::move(arguments);
+    term.start(options);
+    EXPECT_TRUE(term.waitForExit(10000));
+    EXPECT_EQ(term.exitStatus(), 0);
+    EXPECT_TRUE(term.cursorVisible());
+    return term.screenText();
+  };
+  EXPECT_EQ(screenOfRun({"--html", "news.html", "--utf8", "news.utf8"}), screenOfRun({}));
+}
+
+// Body lines before any subject whose News.Ans is `size` bytes long.
+std::string newsOfSize(std::size_t size) {
+  const std::size_t kLine = 22;  // the indent and CR LF of each line
+  std::size_t left = size - frozenFooter().size();
+  std::string news;
+  while (left > 60 + 2 * kLine) {
+    news += std::string(60, 'n') + "\r\n";
+    left -= 60 + kLine;
+  }
+  if (left <= 60 + kLine) return news + std::string(left - kLine, 'e') + "\r\n";
+  const std::size_t rest = left - 2 * kLine;
+  return news + std::string(rest / 2, 'e') + "\r\n" + std::string(rest - rest / 2, 'f') + "\r\n";
+}
+
+TEST_F(Renditions, ANewsAnsOfManyBlocksIsReadBackWhole) {
+  for (const std::size_t size : {65535u, 65536u, 65537u, 2u * 65536u}) {
+    dir.write("News.TXT", newsOfSize(size));
+    const RunResult result = runWith({"--html", "news.html", "--utf8", "news.utf8"});
+    EXPECT_EQ(result.exitStatus, 0) << size;
+    const std::string news = dir.read("NEWS.ANS");
+    ASSERT_EQ(news.size(), size);
+    EXPECT_TRUE(sameBytes(dir.read("news.html"), htmlOf(news))) << size;
+    EXPECT_TRUE(sameBytes(dir.read("news.utf8"), utf8Of(news))) << size;
+  }
+}
+
 TEST_F(Renditions, AFailedCompileWritesNoneAndLeavesAnOldOneAsItWas) {
   unlink(dir.pathOf("Head.Ans").c_str());  // the first article's banner fails
   dir.write("news.html", "yesterday's page");
@@ -213,6 +260,27 @@ TEST_F(Renditions, OneThatCannotBeWrittenIsNamedAndTheRunEndsWithStatusOne) {
   EXPECT_EQ(readFile(dir.pathOf("news.html")), htmlOf(news)) << "the other one is written";
   EXPECT_EQ(dir.entries(),
             (std::vector<std::string>{"Head.Ans", "NEWS.ANS", "News.TXT", "closed", "news.html", "page.html"}));
+}
+
+TEST_F(Renditions, AFullDiskLeavesAnOldPageWholeAndNoNewFileBehind) {
+  dir.write("News.TXT", newsOfSize(65536));  // a page of more than the disk takes
+  std::string news;
+  const RunResult plain = plainRun(news);
+  ASSERT_EQ(mkdir(dir.pathOf("www").c_str(), 0755), 0);
+  ScratchMount mount(dir.pathOf("www"), "16k");
+  SKIP_UNLESS_MOUNTED(mount);
+  dir.write("www/news.html", "yesterday's page");
+  const RunResult result = runWith({"--html", "www/news.html"});
+  EXPECT_EQ(result.exitStatus, 1);
+  EXPECT_TRUE(sameBytes(result.output, plain.output));
+  EXPECT_TRUE(sameBytes(result.errors, "quorlin: cannot write www/news.html: " + hostWords(HostCause::kNoRoom) + "\n"));
+  EXPECT_TRUE(sameBytes(dir.read("NEWS.ANS"), news));
+  EXPECT_EQ(dir.read("www/news.html"), "yesterday's page");
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.pathOf("www"))) {
+    left.push_back(entry.path().filename().string());
+  }
+  EXPECT_EQ(left, std::vector<std::string>{"news.html"}) << "no new file left";
 }
 
 TEST_F(Renditions, ACheckBesideThemWritesNothingAndSaysSo) {
