@@ -8,7 +8,8 @@ every colour code, one whose News.TXT and Head.Ans are full of markup. Then
   Browser   Debian's Chromium, headless, driven by Selenium through
             chromedriver, one session for all its tests, reads each page:
             its pages, a footer's text, the colour of each of the 16 codes
-            against the VGA palette's published values, 80 cells within the
+            against the VGA palette's published values, blinking that
+            stops for a reader who wants less motion, 80 cells within the
             width at 800 pixels and at a phone's 360, no wrapped row, no
             markup from the news, no console message and no request but
             the page; and a screenshot of the example against its golden
@@ -142,7 +143,9 @@ EXAMPLE_FILES = {
 }
 FIXTURES = {
     "example": EXAMPLE_FILES,
-    "every-byte": {"News.TXT": every_byte_news()[0], "Head.Ans": b"\x1b[1;37mEVERY BYTE\x1b[0m\r\n"},
+    # The banner blinks (SGR 5): "BLINK" in bright white.
+    "every-byte": {"News.TXT": every_byte_news()[0],
+                   "Head.Ans": b"\x1b[1;37mEVERY BYTE \x1b[5mBLINK\x1b[0m\r\n"},
     "markup": {"News.TXT": markup_news(), "Head.Ans": MARKUP_HEAD},
 }
 
@@ -250,7 +253,8 @@ for (let node = walker.nextNode(); node; node = walker.nextNode()) {
     if (!(marker in found) && node.nodeValue.includes(marker)) {
       const style = getComputedStyle(node.parentElement);
       found[marker] = {colour: style.color, weight: style.fontWeight, backdrop: backdrop(node.parentElement),
-                       decoration: style.textDecorationLine, opacity: style.opacity};
+                       decoration: style.textDecorationLine, opacity: style.opacity,
+                       animation: style.animationName, duration: style.animationDuration};
     }
   }
 }
@@ -445,6 +449,23 @@ class Browser(unittest.TestCase):
                 self.assertLessEqual(int(style["weight"]), 400, "bright is a colour, not a bold font")
                 self.assertEqual(style["decoration"], "none")
                 self.assertEqual(style["opacity"], "1")
+
+    def test_blinking_text_blinks_unless_the_reader_wants_less_motion(self):
+        # What keeps the screenshot still, on a page with blinking text.
+        self.load("every-byte")
+        blinking = self.driver.execute_script(STYLE_OF_TEXT_JS, ["BLINK", "EVERY BYTE"])
+        self.assertEqual(rgb(blinking["BLINK"]["colour"]), (0xFF, 0xFF, 0xFF))
+        self.assertNotEqual(blinking["BLINK"]["animation"], "none")
+        self.assertNotIn(blinking["BLINK"]["duration"], ("0s", ""))
+        self.assertEqual(blinking["EVERY BYTE"]["animation"], "none")
+        self.driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {
+            "media": "screen", "features": [{"name": "prefers-reduced-motion", "value": "reduce"}]})
+        try:
+            still = self.driver.execute_script(STYLE_OF_TEXT_JS, ["BLINK"])
+        finally:
+            self.driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"media": "", "features": []})
+        self.assertEqual(still["BLINK"]["animation"], "none")
+        self.assertEqual(rgb(still["BLINK"]["colour"]), (0xFF, 0xFF, 0xFF))
 
     def test_80_cells_fit_the_width_and_no_row_wraps(self):
         # (width, mobile): a desktop window, and a phone's screen (which
