@@ -81,9 +81,10 @@ int runPreview(TerminalStreams streams) {
   }
   HostFile file;
   if (openForReading("News.Ans", file) != kNoError) {
+    const std::string words = lastHostErrorText();
     const std::string directory = currentDirectoryName();
-    sendBytes(streams.err, "quorlin: cannot open News.Ans" + (directory.empty() ? "" : " in " + directory) + ": " +
-                               lastHostErrorText() + "\n");
+    sendBytes(streams.err,
+              "quorlin: cannot open News.Ans" + (directory.empty() ? "" : " in " + directory) + ": " + words + "\n");
     return 1;
   }
   borrowTerminal(streams, kGiveBack, ConsoleText::kUtf8);

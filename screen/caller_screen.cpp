@@ -5,6 +5,10 @@
 #include <bit>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace quorlin::screen {
 namespace {
 
@@ -176,8 +180,21 @@ void CallerScreen::drawRun(const unsigned char* first, const unsigned char* last
     std::memcpy(&colour, &blank, 4);
     constexpr int kCodeShift = std::endian::native == std::endian::little ? 0 : 24;
     unsigned char* cell = reinterpret_cast<unsigned char*>(cells_.data() + column_);
-    const std::uint64_t pair = colour | (std::uint64_t{colour} << 32);
     int i = 0;
+#if defined(__SSE2__)
+    // Eight at a time: the codes widened to 32 bits, the colour laid over them.
+    static_assert(kCodeShift == 0);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i colours = _mm_set1_epi32(static_cast<int>(colour));
+    for (; i + 8 <= n; i += 8) {
+      const __m128i codes =
+          _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(first + i)), zero);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(cell + 4 * i), _mm_or_si128(_mm_unpacklo_epi16(codes, zero), colours));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(cell + 4 * i + 16),
+                       _mm_or_si128(_mm_unpackhi_epi16(codes, zero), colours));
+    }
+#endif
+    const std::uint64_t pair = colour | (std::uint64_t{colour} << 32);
     for (; i + 2 <= n; i += 2) {
       const std::uint64_t value =
           pair | (std::uint64_t{first[i]} << kCodeShift) | (std::uint64_t{first[i + 1]} << (kCodeShift + 32));
@@ -226,40 +243,43 @@ bool CallerScreen::escapeTakes(unsigned char byte) {
 // The codes between "ESC[" and "m" (`codes`), if every one is a colour code the
 // screen knows; they are applied in order.
 bool CallerScreen::appliedColourCodes(std::string_view codes) {
-  std::array<int, kLongestSequence> values{};
-  std::size_t count = 0;
-  int value = 0, digits = 0;
-  for (std::size_t i = 0; i <= codes.size(); ++i) {
-    if (i == codes.size() || codes[i] == ';') {
-      const bool known = value == 0 || value == 1 || value == 5 || value == 7 || (value >= 30 && value <= 37) ||
-                         (value >= 40 && value <= 47);
-      if (!known) return false;
-      values[count++] = value;
-      value = digits = 0;
-    } else if (codes[i] >= '0' && codes[i] <= '9' && digits < 3) {
-      value = value * 10 + (codes[i] - '0');
-      ++digits;
-    } else {
-      return false;
-    }
-  }
-  for (std::size_t i = 0; i < count; ++i) {
-    const int v = values[i];
-    if (v == 0) {
+  // Applied as they are read, and undone if one is not a colour code.
+  const std::uint8_t foreground = foreground_, background = background_;
+  const bool bold = bold_, blink = blink_, reverse = reverse_;
+  const char* p = codes.data();
+  const char* const end = p + codes.size();
+  for (;;) {
+    int value = 0;
+    const char* const digits = p;
+    while (p < end && *p >= '0' && *p <= '9' && p - digits < 3) value = value * 10 + (*p++ - '0');
+    bool known = true;
+    if (value == 0) {
       foreground_ = 7;
       background_ = 0;
       bold_ = blink_ = reverse_ = false;
-    } else if (v == 1) {
+    } else if (value == 1) {
       bold_ = true;
-    } else if (v == 5) {
+    } else if (value == 5) {
       blink_ = true;
-    } else if (v == 7) {
+    } else if (value == 7) {
       reverse_ = true;
-    } else if (v < 40) {
-      foreground_ = static_cast<std::uint8_t>(v - 30);
+    } else if (value >= 30 && value <= 37) {
+      foreground_ = static_cast<std::uint8_t>(value - 30);
+    } else if (value >= 40 && value <= 47) {
+      background_ = static_cast<std::uint8_t>(value - 40);
     } else {
-      background_ = static_cast<std::uint8_t>(v - 40);
+      known = false;
     }
+    if (!known || (p < end && *p != ';')) {
+      foreground_ = foreground;
+      background_ = background;
+      bold_ = bold;
+      blink_ = blink;
+      reverse_ = reverse;
+      return false;
+    }
+    if (p == end) break;
+    ++p;  // the ';'
   }
   const std::uint8_t front = reverse_ ? background_ : foreground_;
   const std::uint8_t back = reverse_ ? foreground_ : background_;

@@ -7,6 +7,10 @@
 
 #include "screen/cp437_glyphs.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace quorlin::screen {
 namespace {
 
@@ -57,9 +61,9 @@ struct Glyph {
 };
 static_assert(sizeof(Glyph) == 8);
 
-Glyph glyphOf(std::string_view text) {
+constexpr Glyph glyphOf(std::string_view text) {
   Glyph g{};
-  text.copy(g.bytes, sizeof g.bytes);
+  for (std::size_t i = 0; i < text.size() && i < sizeof g.bytes; ++i) g.bytes[i] = text[i];
   g.length = static_cast<std::uint8_t>(text.size());
   return g;
 }
@@ -71,16 +75,81 @@ struct GlyphTables {
   std::array<Glyph, 256> html;
 };
 
-const GlyphTables& glyphTables() {
-  static const GlyphTables tables = [] {
-    GlyphTables t{};
-    for (int i = 0; i < 256; ++i) t.utf8[i] = t.html[i] = glyphOf(cp437Utf8(static_cast<unsigned char>(i)));
-    t.html['&'] = glyphOf("&amp;");
-    t.html['<'] = glyphOf("&lt;");
-    t.html['>'] = glyphOf("&gt;");
-    return t;
-  }();
-  return tables;
+constexpr GlyphTables kGlyphs = [] {
+  GlyphTables t{};
+  for (int i = 0; i < 256; ++i) {
+    t.utf8[i] = t.html[i] = glyphOf({kCp437Utf8[i].bytes, kCp437Utf8[i].length});
+  }
+  t.html['&'] = glyphOf("&amp;");
+  t.html['<'] = glyphOf("&lt;");
+  t.html['>'] = glyphOf("&gt;");
+  return t;
+}();
+
+// A cell as the four bytes it is, compared and taken apart whole.
+static_assert(sizeof(Cell) == 4);
+constexpr bool kLittleEndian = std::endian::native == std::endian::little;
+constexpr std::uint32_t kColourBits = kLittleEndian ? 0xFFFFFF00u : 0x00FFFFFFu;
+constexpr std::uint32_t kBackgroundBits = kLittleEndian ? 0x00FF0000u : 0x0000FF00u;
+
+// On the page a space shows its background only: it takes whatever colour
+// is in force that has the same background, rather than a span of its own.
+std::uint32_t bitsThatShow(unsigned char code) { return code == ' ' ? kBackgroundBits : kColourBits; }
+
+std::uint32_t bitsOf(const Cell& cell) {
+  std::uint32_t bits;
+  std::memcpy(&bits, &cell, 4);
+  return bits;
+}
+
+unsigned char codeOf(std::uint32_t bits) { return static_cast<unsigned char>(kLittleEndian ? bits : bits >> 24); }
+
+// Of the eight cells from `cells`, those up to the first that does not
+// share the colour in force (on the page, a space its background) or is not a printable ASCII character that
+// stands for itself (and, on the page, is none of & < >): their bytes are
+// the output, put in at once; returns how many they are. The cell after
+// them goes the long way, as does every cell where the processor has no
+// SSE2.
+template <bool kPage>
+[[gnu::always_inline]] inline std::size_t putPlainCells([[maybe_unused]] const Cell* cells, [[maybe_unused]] std::uint32_t colour,
+                          [[maybe_unused]] char*& out) {
+#if defined(__SSE2__)
+  static_assert(kLittleEndian);
+  // With the colour in force taken away, a cell in that colour is its code
+  // alone. Moved by 0x7FFFFFE0, the codes 0x20-0x7E are then the only
+  // values below INT_MIN + 0x5F: a signed comparison tells them.
+  const __m128i inForce = _mm_set1_epi32(static_cast<int>(colour & kColourBits));
+  const __m128i shift = _mm_set1_epi32(0x7FFFFFE0);
+  const __m128i limit = _mm_set1_epi32(static_cast<int>(0x8000005Fu));
+  __m128i first = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(cells)), inForce);
+  __m128i second = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + 4)), inForce);
+  if constexpr (kPage) {
+    // A space with the background in force: its other colours are not seen.
+    const __m128i codeBits = _mm_set1_epi32(0xFF);
+    const __m128i unseen = _mm_set1_epi32(static_cast<int>(kColourBits & ~kBackgroundBits));
+    const __m128i space = _mm_set1_epi32(' ');
+    first = _mm_andnot_si128(_mm_and_si128(_mm_cmpeq_epi32(_mm_and_si128(first, codeBits), space), unseen), first);
+    second = _mm_andnot_si128(_mm_and_si128(_mm_cmpeq_epi32(_mm_and_si128(second, codeBits), space), unseen), second);
+  }
+  __m128i plain = _mm_packs_epi32(_mm_cmplt_epi32(_mm_add_epi32(first, shift), limit),
+                                  _mm_cmplt_epi32(_mm_add_epi32(second, shift), limit));
+  // The codes, 16 bits a cell: exact wherever the cell is plain.
+  const __m128i codes = _mm_packs_epi32(first, second);
+  if constexpr (kPage) {
+    const __m128i markup = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(codes, _mm_set1_epi16('&')),
+                                                     _mm_cmpeq_epi16(codes, _mm_set1_epi16('<'))),
+                                        _mm_cmpeq_epi16(codes, _mm_set1_epi16('>')));
+    plain = _mm_andnot_si128(markup, plain);
+  }
+  const unsigned plainCells = static_cast<unsigned>(_mm_movemask_epi8(plain));
+  // All eight bytes are stored; the output is taken as far as they are plain.
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(codes, codes));
+  const std::size_t count = static_cast<std::size_t>(std::countr_one(plainCells)) / 2;
+  out += count;
+  return count;
+#else
+  return 0;
+#endif
 }
 
 // The most a row can add to the output: every cell in a colour of its own.
@@ -128,30 +197,26 @@ char* putSgr(char* out, const Colour& colour) {
   return out;
 }
 
-// A cell as the four bytes it is, compared and taken apart whole.
-static_assert(sizeof(Cell) == 4);
-constexpr bool kLittleEndian = std::endian::native == std::endian::little;
-constexpr std::uint32_t kColourBits = kLittleEndian ? 0xFFFFFF00u : 0x00FFFFFFu;
-
-std::uint32_t bitsOf(const Cell& cell) {
-  std::uint32_t bits;
-  std::memcpy(&bits, &cell, 4);
-  return bits;
-}
-
-unsigned char codeOf(std::uint32_t bits) { return static_cast<unsigned char>(kLittleEndian ? bits : bits >> 24); }
-
 char* putUtf8Row(char* out, Row cells, Colour& current) {
-  const auto& glyphs = glyphTables().utf8;
   std::uint32_t colour = bitsOf(Cell{0, current});
-  for (const Cell& cell : cells) {
+  const std::size_t n = cells.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    if (i + 8 <= n) {
+      const std::size_t plain = putPlainCells<false>(&cells[i], colour, out);
+      if (plain == 8) {
+        i += 7;
+        continue;
+      }
+      i += plain;
+    }
+    const Cell& cell = cells[i];
     const std::uint32_t bits = bitsOf(cell);
     if (((bits ^ colour) & kColourBits) != 0) {
       out = putSgr(out, cell.colour);
       current = cell.colour;
       colour = bits;
     }
-    out = putGlyph(out, glyphs[codeOf(bits)]);
+    out = putGlyph(out, kGlyphs.utf8[codeOf(bits)]);
   }
   return out;
 }
@@ -195,15 +260,24 @@ void HtmlRendition::pageStart(int pageNumber) {
 }
 
 void HtmlRendition::row(Row cells) {
-  const auto& glyphs = glyphTables().html;
   const std::uint32_t plainBits = bitsOf(Cell{});
   std::uint32_t colour = plainBits;
   bool inSpan = false;
   char* const start = roomFor(buffer_, used_, kMostRowBytes);
   char* out = start;
-  for (const Cell& cell : cells) {
+  const std::size_t n = cells.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    if (i + 8 <= n) {
+      const std::size_t plain = putPlainCells<true>(&cells[i], colour, out);
+      if (plain == 8) {
+        i += 7;
+        continue;
+      }
+      i += plain;
+    }
+    const Cell& cell = cells[i];
     const std::uint32_t bits = bitsOf(cell);
-    if (((bits ^ colour) & kColourBits) != 0) {
+    if (((bits ^ colour) & bitsThatShow(cell.code)) != 0) {
       if (inSpan) out = putText(out, "</span>");
       colour = bits;
       const Colour current = cell.colour;
@@ -219,7 +293,7 @@ void HtmlRendition::row(Row cells) {
         out = putText(out, "\">");
       }
     }
-    out = putGlyph(out, glyphs[codeOf(bits)]);
+    out = putGlyph(out, kGlyphs.html[codeOf(bits)]);
   }
   if (inSpan) out = putText(out, "</span>");
   *out++ = '\n';

@@ -5,6 +5,7 @@
 #include <regex>
 #include <string>
 
+#include "screen/cp437_glyphs.h"
 #include "screen/vga_palette.h"
 
 namespace quorlin::screen {
@@ -107,6 +108,107 @@ TEST(Utf8Rendition, LargeOutputGoesOutInPiecesWithNothingLost) {
   }
   expected += "\x1b[0m";
   EXPECT_EQ(sink.bytes, expected);
+}
+
+}  // namespace
+}  // namespace quorlin::screen
+
+namespace quorlin::screen {
+namespace {
+
+// The renditions of rows cell by cell, the plainest way there is, to hold
+// the renditions' faster paths to.
+std::string referenceHtmlRow(const std::vector<Cell>& cells) {
+  std::string out;
+  const Colour plain{};
+  Colour current = plain;
+  for (const Cell& cell : cells) {
+    const bool shows = cell.code == ' ' ? cell.colour.background != current.background : !(cell.colour == current);
+    if (shows) {
+      if (!(current == plain)) out += "</span>";
+      current = cell.colour;
+      if (!(current == plain)) {
+        out += "<span class=\"f" + std::to_string(current.foreground);
+        if (current.background != 0) out += " b" + std::to_string(current.background);
+        if (current.blink) out += " k";
+        out += "\">";
+      }
+    }
+    if (cell.code == '&') {
+      out += "&amp;";
+    } else if (cell.code == '<') {
+      out += "&lt;";
+    } else if (cell.code == '>') {
+      out += "&gt;";
+    } else {
+      out += cp437Utf8(cell.code);
+    }
+  }
+  if (!(current == plain)) out += "</span>";
+  return out + "\n";
+}
+
+std::string referenceUtf8Row(const std::vector<Cell>& cells, Colour& current) {
+  std::string out;
+  for (const Cell& cell : cells) {
+    if (!(cell.colour == current)) {
+      current = cell.colour;
+      if (current == Colour{}) {
+        out += "\x1b[0m";
+      } else {
+        out += "\x1b[0;";
+        if (current.foreground >= 8) out += "1;";
+        if (current.blink) out += "5;";
+        out += "3" + std::to_string(current.foreground % 8) + ";4" + std::to_string(current.background) + "m";
+      }
+    }
+    out += cp437Utf8(cell.code);
+  }
+  return out;
+}
+
+class RowSink final : public ByteSink {
+ public:
+  std::string bytes;
+  void write(std::string_view b) override { bytes += b; }
+};
+
+TEST(RenditionRows, AreTheSameAsCellByCellAtEveryOffset) {
+  // Rows of every length, each made mostly of runs of plain text in one
+  // colour, with the cells that end such a run (a colour change, a space
+  // in another colour, markup, a glyph beyond ASCII) at every offset.
+  const unsigned char codes[] = {'a', 'b', ' ', ' ', 'Z', '&', '<', '>', 0x11, 0xDB, 0x00, 0x7F, 0x1F, 0x7E, 0x20};
+  const Colour colours[] = {{7, 0, false}, {14, 0, false}, {7, 4, false}, {6, 0, true}, {0, 7, false}};
+  std::uint32_t seed = 12345;
+  const auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return seed >> 16;
+  };
+  for (int trial = 0; trial < 3000; ++trial) {
+    const std::size_t length = trial % (kColumns + 1);
+    std::vector<Cell> cells;
+    Colour colour = colours[0];
+    for (std::size_t i = 0; i < length; ++i) {
+      if (next() % 9 == 0) colour = colours[next() % std::size(colours)];
+      const unsigned char code = next() % 3 == 0 ? codes[next() % std::size(codes)] : static_cast<unsigned char>('A' + i % 26);
+      cells.push_back({code, colour});
+    }
+    RowSink page, copy;
+    HtmlRendition html(page, "t");
+    Utf8Rendition utf8(copy);
+    html.pageStart(1);
+    utf8.pageStart(1);
+    html.row(cells);
+    utf8.row(cells);
+    html.finish();
+    utf8.finish();
+    const std::string expectedRow = referenceHtmlRow(cells);
+    const std::size_t rowAt = page.bytes.find("<pre>\n") + 6;
+    ASSERT_EQ(page.bytes.substr(rowAt, expectedRow.size()), expectedRow) << "trial " << trial;
+    Colour current{};
+    const std::string expectedCopy = "\x1b[0m\x1b[2J\x1b[H" + referenceUtf8Row(cells, current) + "\x1b[0m";
+    ASSERT_EQ(copy.bytes, expectedCopy) << "trial " << trial;
+  }
 }
 
 }  // namespace

@@ -7,15 +7,22 @@
 // played through a terminal emulator and compared row for row with the
 // caller's screen drawn from News.Ans.
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vterm.h>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "app/renditions.h"
@@ -281,6 +288,59 @@ TEST_F(Renditions, AFullDiskLeavesAnOldPageWholeAndNoNewFileBehind) {
     left.push_back(entry.path().filename().string());
   }
   EXPECT_EQ(left, std::vector<std::string>{"news.html"}) << "no new file left";
+}
+
+// A signal while a page is written ends the run as it ends a plain one,
+// and the new file goes with it.
+TEST_F(Renditions, ASignalWhileAPageIsWrittenLeavesNoNewFileAndTheOldPageWhole) {
+  SKIP_FOR_WINDOWS_PROGRAM("a signal to wine ends wine, not the program by its console's events");
+  {
+    std::string chunk;
+    while (chunk.size() < (1 << 20)) chunk += "COLOUR[11]a line of the news of a long night\r\n";
+    std::FILE* out = std::fopen(dir.pathOf("News.TXT").c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    for (int k = 0; k < 16; ++k) ASSERT_EQ(std::fwrite(chunk.data(), 1, chunk.size(), out), chunk.size());
+    std::fclose(out);
+  }
+  dir.write("news.html", "yesterday's page");
+  for (const int signal : {SIGTERM, SIGINT}) {
+    std::vector<std::string> command = quorlinCommand();
+    for (const char* word : {"--html", "news.html"}) command.push_back(word);
+    const pid_t child = fork();
+    if (child == 0) {
+      if (chdir(dir.path().c_str()) != 0) _exit(120);
+      const int null = open("/dev/null", O_RDWR);
+      dup2(null, 0);
+      dup2(null, 1);
+      dup2(null, 2);
+      std::signal(SIGINT, SIG_DFL);
+      std::vector<char*> argv;
+      for (std::string& word : command) argv.push_back(word.data());
+      argv.push_back(nullptr);
+      execv(argv[0], argv.data());
+      _exit(122);
+    }
+    // Sent once the new page has taken some of the news.
+    bool writing = false;
+    for (int k = 0; k < 50000 && !writing; ++k) {
+      for (const std::string& name : dir.entries()) {
+        struct stat info {};
+        if (name.starts_with(".news.html.") && stat(dir.pathOf(name).c_str(), &info) == 0 &&
+            info.st_size > (1 << 20)) {
+          writing = true;
+        }
+      }
+      if (!writing) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    kill(child, signal);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(writing) << strsignal(signal) << ": the new page was never seen";
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << strsignal(signal) << ": status " << status;
+    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"Head.Ans", "NEWS.ANS", "News.TXT", "news.html"}))
+        << strsignal(signal);
+    EXPECT_EQ(dir.read("news.html"), "yesterday's page") << strsignal(signal);
+  }
 }
 
 TEST_F(Renditions, ACheckBesideThemWritesNothingAndSaysSo) {

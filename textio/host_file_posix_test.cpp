@@ -4,9 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "tests/scratch_dir.h"
 #include "textio/host_file_testing.h"
@@ -67,6 +69,103 @@ TEST(FileIdentity, OneFileWhateverNameOrLinkLedThere) {
   EXPECT_FALSE(identityOf(other.file) == identity);
   EXPECT_FALSE(isNamed("other", identity));
   EXPECT_FALSE(isNamed("missing", identity));
+}
+
+TEST(PathPlace, WhereAPathLeadsIsToldWithoutOpeningIt) {
+  testing::ScratchDir dir(/*enter=*/true);
+  dir.write("plain", "x");
+  ASSERT_EQ(::mkdir("sub", 0755), 0);
+  ASSERT_EQ(::symlink("plain", "soft"), 0);
+  ASSERT_EQ(::mkfifo("pipe", 0644), 0);  // opened, it would wait for a writer
+  const PathPlace plain = placeOf("plain");
+  const PathPlace here = placeOf(".");
+  const PathPlace sub = placeOf("sub");
+  ASSERT_TRUE(plain.exists && here.exists && sub.exists);
+  const struct {
+    const char* path;
+    bool exists;
+    FileKind kind;
+    const PathPlace* file;       // the place whose file it is, when it exists
+    const PathPlace* directory;  // the place that is its directory, or none
+    const char* lastPart;
+  } cases[] = {
+      {"plain", true, FileKind::kRegular, &plain, &here, "plain"},
+      {"./plain", true, FileKind::kRegular, &plain, &here, "plain"},
+      {"soft", true, FileKind::kRegular, &plain, &here, "soft"},
+      {"sub/../plain", true, FileKind::kRegular, &plain, &here, "plain"},
+      {"sub", true, FileKind::kDirectory, &sub, &here, "sub"},
+      {"pipe", true, FileKind::kOther, nullptr, &here, "pipe"},
+      {"sub/new.html", false, FileKind::kOther, nullptr, &sub, "new.html"},
+      {"missing/new.html", false, FileKind::kOther, nullptr, nullptr, "new.html"},
+      {"plain/new.html", false, FileKind::kOther, nullptr, nullptr, "new.html"},
+      {"sub/", true, FileKind::kDirectory, &sub, &sub, ""},
+      {"", false, FileKind::kOther, nullptr, &here, ""},
+  };
+  for (const auto& c : cases) {
+    const PathPlace place = placeOf(c.path);
+    EXPECT_EQ(place.exists, c.exists) << c.path;
+    if (c.exists) {
+      EXPECT_EQ(place.kind, c.kind) << c.path;
+    }
+    if (c.file != nullptr) {
+      EXPECT_EQ(place.file, c.file->file) << c.path;
+    }
+    EXPECT_EQ(place.directoryExists, c.directory != nullptr) << c.path;
+    if (c.directory != nullptr) {
+      EXPECT_EQ(place.directory, c.directory->file) << c.path;
+    }
+    EXPECT_EQ(place.lastPart, c.lastPart) << c.path;
+  }
+  EXPECT_EQ(placeOf("/").directory, placeOf("/").file) << "the root is its own directory";
+}
+
+TEST(ReplacementAt, APathAsWrittenIsReplacedWholeOrLeftAsItWas) {
+  testing::ScratchDir dir(/*enter=*/true);
+  ASSERT_EQ(::mkdir("sub", 0755), 0);
+  dir.write("sub/old.html", "old");
+  ASSERT_EQ(::chmod("sub/old.html", 0640), 0);
+  ASSERT_EQ(::symlink("sub/old.html", "link.html"), 0);
+  ASSERT_EQ(::mkfifo("pipe", 0644), 0);
+  const std::string absolute = dir.pathOf("absolute.html");
+  const struct {
+    const char* path;
+    const char* written;  // where the new bytes are found, or null when refused
+    const char* why;      // the start of the reason when refused
+  } cases[] = {
+      {"new.html", "new.html", ""},
+      {"SUB/old.html", nullptr, "No such file or directory"},  // no search by letter case
+      {"sub/old.html", "sub/old.html", ""},
+      {"link.html", "sub/old.html", ""},
+      {absolute.c_str(), "absolute.html", ""},
+      {"sub", nullptr, "it is a directory"},
+      {"sub/", nullptr, "it is a directory"},
+      {"pipe", nullptr, "it is a pipe"},
+      {"missing/new.html", nullptr, "No such file or directory"},
+  };
+  for (const auto& c : cases) {
+    Replacement replacement;
+    HostFile file;
+    std::string why;
+    const bool begun = beginReplacementAt(c.path, replacement, file, why);
+    ASSERT_EQ(begun, c.written != nullptr) << c.path << ": " << why;
+    if (!begun) {
+      EXPECT_TRUE(why.starts_with(c.why)) << c.path << ": " << why;
+      EXPECT_FALSE(file.isOpen()) << c.path;
+      continue;
+    }
+    ASSERT_EQ(writeBlock(file, c.path, std::string_view(c.path).size()), kNoError) << c.path;
+    EXPECT_EQ(finishReplacement(file, replacement), kNoError) << c.path;
+    EXPECT_EQ(dir.read(c.written), c.path);
+  }
+  struct stat info {};
+  ASSERT_EQ(::lstat("link.html", &info), 0);
+  EXPECT_TRUE(S_ISLNK(info.st_mode)) << "the link stays";
+  ASSERT_EQ(::stat("sub/old.html", &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0640u) << "the old file's permissions";
+  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"absolute.html", "link.html", "new.html", "pipe", "sub"}));
+  std::vector<std::string> inSub;
+  for (const auto& entry : std::filesystem::directory_iterator("sub")) inSub.push_back(entry.path().filename());
+  EXPECT_EQ(inSub, std::vector<std::string>{"old.html"}) << "no new file left";
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "tests/scratch_dir.h"
 #include "textio/host_file_testing.h"
@@ -113,6 +114,71 @@ TEST(FileIdentity, OneFileWhateverNameOrLinkLedThere) {
   EXPECT_FALSE(identityOf(other.file) == identity);
   EXPECT_FALSE(isNamed("other", identity));
   EXPECT_FALSE(isNamed("missing", identity));
+}
+
+TEST(PathPlace, WhereAPathLeadsWithEitherSeparator) {
+  testing::ScratchDir dir(/*enter=*/true);
+  dir.write("plain", "x");
+  ASSERT_TRUE(CreateDirectoryW(L"sub", nullptr));
+  const PathPlace plain = placeOf("plain");
+  const PathPlace here = placeOf(".");
+  const PathPlace sub = placeOf("sub");
+  ASSERT_TRUE(plain.exists && here.exists && sub.exists);
+  const struct {
+    const char* path;
+    bool exists;
+    const PathPlace* directory;  // or none
+    const char* lastPart;
+  } cases[] = {
+      {"plain", true, &here, "plain"},
+      {"PLAIN", true, &here, "PLAIN"},
+      {".\\plain", true, &here, "plain"},
+      {"sub\\new.html", false, &sub, "new.html"},
+      {"sub/new.html", false, &sub, "new.html"},
+      {"missing\\new.html", false, nullptr, "new.html"},
+  };
+  for (const auto& c : cases) {
+    const PathPlace place = placeOf(c.path);
+    EXPECT_EQ(place.exists, c.exists) << c.path;
+    if (c.exists) {
+      EXPECT_EQ(place.file, plain.file) << c.path;
+    }
+    EXPECT_EQ(place.directoryExists, c.directory != nullptr) << c.path;
+    if (c.directory != nullptr) {
+      EXPECT_EQ(place.directory, c.directory->file) << c.path;
+    }
+    EXPECT_EQ(place.lastPart, c.lastPart) << c.path;
+  }
+}
+
+TEST(ReplacementAt, APathAsWrittenIsReplacedWholeOrLeftAsItWas) {
+  testing::ScratchDir dir(/*enter=*/true);
+  ASSERT_TRUE(CreateDirectoryW(L"sub", nullptr));
+  dir.write("sub/old.html", "old");
+  const struct {
+    const char* path;
+    const char* written;  // where the new bytes are found, or null when refused
+  } cases[] = {
+      {"new.html", "new.html"},
+      {"sub\\old.html", "sub/old.html"},
+      {"sub", nullptr},
+      {"missing\\new.html", nullptr},
+  };
+  for (const auto& c : cases) {
+    Replacement replacement;
+    HostFile file;
+    std::string why;
+    const bool begun = beginReplacementAt(c.path, replacement, file, why);
+    ASSERT_EQ(begun, c.written != nullptr) << c.path << ": " << why;
+    if (!begun) {
+      EXPECT_FALSE(why.empty()) << c.path;
+      continue;
+    }
+    ASSERT_EQ(writeBlock(file, c.path, std::string_view(c.path).size()), kNoError) << c.path;
+    EXPECT_EQ(finishReplacement(file, replacement), kNoError) << c.path;
+    EXPECT_EQ(dir.read(c.written), c.path);
+  }
+  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"new.html", "sub"})) << "no new file left";
 }
 
 }  // namespace
