@@ -197,35 +197,39 @@ char* putSgr(char* out, const Colour& colour) {
   return out;
 }
 
-char* putUtf8Row(char* out, Row cells, Colour& current) {
-  std::uint32_t colour = bitsOf(Cell{0, current});
+// The cells of a row: the plain ones eight at a time where they can be,
+// every other one through `putCell(out, cell)`, which returns the output's
+// new end and may change the colour in force, `colour`.
+template <bool kPage, typename PutCell>
+char* putCells(char* out, Row cells, const std::uint32_t& colour, PutCell&& putCell) {
   const std::size_t n = cells.size();
   for (std::size_t i = 0; i < n; ++i) {
     if (i + 8 <= n) {
-      const std::size_t plain = putPlainCells<false>(&cells[i], colour, out);
+      const std::size_t plain = putPlainCells<kPage>(&cells[i], colour, out);
       if (plain == 8) {
         i += 7;
         continue;
       }
       i += plain;
     }
-    const Cell& cell = cells[i];
-    const std::uint32_t bits = bitsOf(cell);
-    if (((bits ^ colour) & kColourBits) != 0) {
-      out = putSgr(out, cell.colour);
-      current = cell.colour;
-      colour = bits;
-    }
-    out = putGlyph(out, kGlyphs.utf8[codeOf(bits)]);
+    out = putCell(out, cells[i]);
   }
   return out;
 }
 
-// Room for `bytes` more at the end of `buffer`, of which `used` are taken.
-char* roomFor(std::string& buffer, std::size_t used, std::size_t bytes) {
-  if (buffer.size() - used < bytes) buffer.resize(used + bytes + kFlushAt);
-  return buffer.data() + used;
+char* putUtf8Row(char* out, Row cells, Colour& current) {
+  std::uint32_t colour = bitsOf(Cell{0, current});
+  return putCells<false>(out, cells, colour, [&](char* to, const Cell& cell) {
+    const std::uint32_t bits = bitsOf(cell);
+    if (((bits ^ colour) & kColourBits) != 0) {
+      to = putSgr(to, cell.colour);
+      current = cell.colour;
+      colour = bits;
+    }
+    return putGlyph(to, kGlyphs.utf8[codeOf(bits)]);
+  });
 }
+
 
 }  // namespace
 
@@ -233,6 +237,23 @@ void appendUtf8Row(Row cells, Colour& current, std::string& out) {
   const std::size_t used = out.size();
   out.resize(used + kMostRowBytes);
   out.resize(static_cast<std::size_t>(putUtf8Row(out.data() + used, cells, current) - out.data()));
+}
+
+char* RenditionBytes::room(std::size_t bytes) {
+  if (buffer_.size() - used_ < bytes) buffer_.resize(used_ + bytes + kFlushAt);
+  return buffer_.data() + used_;
+}
+
+void RenditionBytes::took(const char* end) {
+  used_ = static_cast<std::size_t>(end - buffer_.data());
+  if (used_ >= kFlushAt) flush();
+}
+
+void RenditionBytes::put(std::string_view text) { took(putText(room(text.size()), text)); }
+
+void RenditionBytes::flush() {
+  out_.write({buffer_.data(), used_});
+  used_ = 0;
 }
 
 HtmlRendition::HtmlRendition(ByteSink& out, std::string_view title) : out_(out) {
@@ -244,94 +265,65 @@ HtmlRendition::HtmlRendition(ByteSink& out, std::string_view title) : out_(out) 
   head += kHeadEnd;
   head += kStyle;
   head += kBodyStart;
-  put(head);
-}
-
-void HtmlRendition::put(std::string_view text) {
-  char* out = roomFor(buffer_, used_, text.size());
-  used_ += static_cast<std::size_t>(putText(out, text) - out);
+  out_.put(head);
 }
 
 void HtmlRendition::pageStart(int pageNumber) {
   const std::string number = std::to_string(pageNumber);
   // A line end right after <pre> is not part of its text; this one keeps
   // an empty first row.
-  put("<section class=\"page\" id=\"page-" + number + "\" aria-label=\"Page " + number + "\"><pre>\n");
+  out_.put("<section class=\"page\" id=\"page-" + number + "\" aria-label=\"Page " + number + "\"><pre>\n");
 }
 
 void HtmlRendition::row(Row cells) {
   const std::uint32_t plainBits = bitsOf(Cell{});
   std::uint32_t colour = plainBits;
   bool inSpan = false;
-  char* const start = roomFor(buffer_, used_, kMostRowBytes);
-  char* out = start;
-  const std::size_t n = cells.size();
-  for (std::size_t i = 0; i < n; ++i) {
-    if (i + 8 <= n) {
-      const std::size_t plain = putPlainCells<true>(&cells[i], colour, out);
-      if (plain == 8) {
-        i += 7;
-        continue;
-      }
-      i += plain;
-    }
-    const Cell& cell = cells[i];
+  char* out = putCells<true>(out_.room(kMostRowBytes), cells, colour, [&](char* to, const Cell& cell) {
     const std::uint32_t bits = bitsOf(cell);
     if (((bits ^ colour) & bitsThatShow(cell.code)) != 0) {
-      if (inSpan) out = putText(out, "</span>");
+      if (inSpan) to = putText(to, "</span>");
       colour = bits;
       const Colour current = cell.colour;
       inSpan = ((bits ^ plainBits) & kColourBits) != 0;
       if (inSpan) {
-        out = putText(out, "<span class=\"f");
-        out = putNumber(out, current.foreground % 16u);
+        to = putText(to, "<span class=\"f");
+        to = putNumber(to, current.foreground % 16u);
         if (current.background % 8u != 0) {
-          out = putText(out, " b");
-          out = putNumber(out, current.background % 8u);
+          to = putText(to, " b");
+          to = putNumber(to, current.background % 8u);
         }
-        if (current.blink) out = putText(out, " k");
-        out = putText(out, "\">");
+        if (current.blink) to = putText(to, " k");
+        to = putText(to, "\">");
       }
     }
-    out = putGlyph(out, kGlyphs.html[codeOf(bits)]);
-  }
+    return putGlyph(to, kGlyphs.html[codeOf(bits)]);
+  });
   if (inSpan) out = putText(out, "</span>");
   *out++ = '\n';
-  used_ += static_cast<std::size_t>(out - start);
-  if (used_ >= kFlushAt) flush();
+  out_.took(out);
 }
 
 void HtmlRendition::pause(Row) {}
 
-void HtmlRendition::pageEnd() { put("</pre></section>\n"); }
+void HtmlRendition::pageEnd() { out_.put("</pre></section>\n"); }
 
 void HtmlRendition::finish() {
-  put(kDocumentEnd);
-  flush();
-}
-
-void HtmlRendition::flush() {
-  out_.write({buffer_.data(), used_});
-  used_ = 0;
+  out_.put(kDocumentEnd);
+  out_.flush();
 }
 
 Utf8Rendition::Utf8Rendition(ByteSink& out) : out_(out) {}
 
 void Utf8Rendition::pageStart(int) {
   // Cleared in the plain colour, as a board's new page is.
-  put("\x1b[0m\x1b[2J\x1b[H");
+  out_.put("\x1b[0m\x1b[2J\x1b[H");
   current_ = Colour{};
   rows_ = 0;
 }
 
-void Utf8Rendition::put(std::string_view text) {
-  char* out = roomFor(buffer_, used_, text.size());
-  used_ += static_cast<std::size_t>(putText(out, text) - out);
-}
-
 void Utf8Rendition::row(Row cells) {
-  char* const start = roomFor(buffer_, used_, kMostRowBytes);
-  char* out = start;
+  char* out = out_.room(kMostRowBytes);
   if (rows_++ > 0) {
     // A terminal fills the row a line end scrolls in with the background
     // in force: the plain one, as on a caller's screen.
@@ -341,9 +333,7 @@ void Utf8Rendition::row(Row cells) {
     }
     out = putText(out, "\r\n");
   }
-  out = putUtf8Row(out, cells, current_);
-  used_ += static_cast<std::size_t>(out - start);
-  if (used_ >= kFlushAt) flush();
+  out_.took(putUtf8Row(out, cells, current_));
 }
 
 void Utf8Rendition::pause(Row) {}
@@ -351,13 +341,8 @@ void Utf8Rendition::pause(Row) {}
 void Utf8Rendition::pageEnd() {}
 
 void Utf8Rendition::finish() {
-  put("\x1b[0m");
-  flush();
-}
-
-void Utf8Rendition::flush() {
-  out_.write({buffer_.data(), used_});
-  used_ = 0;
+  out_.put("\x1b[0m");
+  out_.flush();
 }
 
 }  // namespace quorlin::screen

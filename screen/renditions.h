@@ -4,6 +4,7 @@
 // screen's own finish closes the document.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -15,6 +16,26 @@ class ByteSink {
  public:
   virtual ~ByteSink() = default;
   virtual void write(std::string_view bytes) = 0;
+};
+
+// The bytes of a rendition, gathered and handed on to a ByteSink in
+// pieces of some 64 KiB.
+class RenditionBytes {
+ public:
+  explicit RenditionBytes(ByteSink& out) : out_(out) {}
+  // Room for `bytes` more at the end, to be taken with `took`.
+  char* room(std::size_t bytes);
+  // The bytes up to `end`, in the room just given, are taken; a piece that
+  // has grown big enough goes out.
+  void took(const char* end);
+  void put(std::string_view text);
+  // Everything so far goes out.
+  void flush();
+
+ private:
+  ByteSink& out_;
+  std::string buffer_;
+  std::size_t used_ = 0;
 };
 
 // One self-contained HTML5 page: no script, no outside resource, and a
@@ -32,11 +53,7 @@ class HtmlRendition final : public ScreenSink {
   void finish();
 
  private:
-  void put(std::string_view text);
-  void flush();
-  ByteSink& out_;
-  std::string buffer_;
-  std::size_t used_ = 0;
+  RenditionBytes out_;
 };
 
 // The glyphs of `cells` in UTF-8 appended to `out`, each colour change as
@@ -57,11 +74,7 @@ class Utf8Rendition final : public ScreenSink {
   void finish();
 
  private:
-  void put(std::string_view text);
-  void flush();
-  ByteSink& out_;
-  std::string buffer_;
-  std::size_t used_ = 0;
+  RenditionBytes out_;
   Colour current_;
   std::size_t rows_ = 0;
 };
