@@ -227,6 +227,52 @@ const char* kindWords(mode_t mode) {
   return "not a regular file";
 }
 
+// The new file of a replacement of `target`: `prefix` + "." + `base` +
+// the process's number + ".new" (another number after it while one by
+// that name is there), noted for removal on a signal before it exists, and
+// given the owner and mode of the old file (`old`) where there is one. On
+// failure, `why` says why, the open's cause after `openFailed`.
+bool openReplacement(const std::string& prefix, const std::string& base, std::string target, const struct stat* old,
+                     Replacement& replacement, HostFile& file, std::string& why, const char* openFailed) {
+  int fd = -1;
+  int err = 0;
+  for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+    std::string temporary = prefix + "." + base + "." + std::to_string(::getpid()) +
+                            (attempt > 0 ? "-" + std::to_string(attempt) : std::string()) + ".new";
+    if (temporary.size() >= sizeof unfinished.path) {
+      err = ENAMETOOLONG;
+      break;
+    }
+    // Noted before it exists: a signal at any moment after leaves nothing.
+    noteUnfinished(temporary);
+    fd = openRetrying(temporary, O_WRONLY | O_CREAT | O_EXCL);
+    err = errno;
+    if (fd >= 0) replacement.temporary = std::move(temporary);
+    if (fd < 0 && err != EEXIST) break;
+  }
+  if (fd < 0) {
+    forgetUnfinished();
+    why = openFailed + std::string(std::strerror(err));
+    return false;
+  }
+  if (old != nullptr) {
+    // The owner first, as far as the process may give it (EPERM when it
+    // is not root): a change of owner clears the set-ID bits.
+    [[maybe_unused]] const int owned = ::fchown(fd, old->st_uid, old->st_gid);
+    if (::fchmod(fd, old->st_mode & 07777) != 0) {
+      err = errno;
+      ::close(fd);
+      ::unlink(replacement.temporary.c_str());
+      forgetUnfinished();
+      why = "cannot give the new file the old one's permissions: " + std::string(std::strerror(err));
+      return false;
+    }
+  }
+  replacement.target = std::move(target);
+  file = hostFile(fd);
+  return true;
+}
+
 }  // namespace
 
 bool beginReplacement(std::string_view name, Replacement& replacement, HostFile& file, std::string& why) {
@@ -280,43 +326,8 @@ bool beginReplacement(std::string_view name, Replacement& replacement, HostFile&
   const std::size_t slash = target.rfind('/');
   const std::string directory = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
   const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-  int fd = -1;
-  int err = 0;
-  for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
-    std::string temporary = directory + "." + base + "." + std::to_string(::getpid()) +
-                            (attempt > 0 ? "-" + std::to_string(attempt) : std::string()) + ".new";
-    if (temporary.size() >= sizeof unfinished.path) {
-      err = ENAMETOOLONG;
-      break;
-    }
-    // Noted before it exists: a signal at any moment after leaves nothing.
-    noteUnfinished(temporary);
-    fd = openRetrying(temporary, O_WRONLY | O_CREAT | O_EXCL);
-    err = errno;
-    if (fd >= 0) replacement.temporary = std::move(temporary);
-    if (fd < 0 && err != EEXIST) break;
-  }
-  if (fd < 0) {
-    forgetUnfinished();
-    why = "its directory takes no new file: " + std::string(std::strerror(err));
-    return false;
-  }
-  if (exists) {
-    // The owner first, as far as the process may give it (EPERM when it
-    // is not root): a change of owner clears the set-ID bits.
-    [[maybe_unused]] const int owned = ::fchown(fd, info.st_uid, info.st_gid);
-    if (::fchmod(fd, info.st_mode & 07777) != 0) {
-      err = errno;
-      ::close(fd);
-      ::unlink(replacement.temporary.c_str());
-      forgetUnfinished();
-      why = "cannot give the new file the old one's permissions: " + std::string(std::strerror(err));
-      return false;
-    }
-  }
-  replacement.target = std::move(target);
-  file = hostFile(fd);
-  return true;
+  return openReplacement(directory, base, std::move(target), exists ? &info : nullptr, replacement, file, why,
+                         "its directory takes no new file: ");
 }
 
 ErrorNumber finishReplacement(HostFile& file, const Replacement& replacement) {
@@ -415,41 +426,7 @@ bool beginReplacementAt(std::string_view path, Replacement& replacement, HostFil
   const std::string prefix = target.find('/') == std::string::npos ? std::string()
                              : directory == "/"                      ? directory
                                                                      : directory + "/";
-  int fd = -1;
-  int err = 0;
-  for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
-    std::string temporary = prefix + "." + base + "." +
-                            std::to_string(::getpid()) + (attempt > 0 ? "-" + std::to_string(attempt) : std::string()) +
-                            ".new";
-    if (temporary.size() >= sizeof unfinished.path) {
-      err = ENAMETOOLONG;
-      break;
-    }
-    noteUnfinished(temporary);
-    fd = openRetrying(temporary, O_WRONLY | O_CREAT | O_EXCL);
-    err = errno;
-    if (fd >= 0) replacement.temporary = std::move(temporary);
-    if (fd < 0 && err != EEXIST) break;
-  }
-  if (fd < 0) {
-    forgetUnfinished();
-    why = std::strerror(err);
-    return false;
-  }
-  if (exists) {
-    [[maybe_unused]] const int owned = ::fchown(fd, info.st_uid, info.st_gid);
-    if (::fchmod(fd, info.st_mode & 07777) != 0) {
-      err = errno;
-      ::close(fd);
-      ::unlink(replacement.temporary.c_str());
-      forgetUnfinished();
-      why = "cannot give the new file the old one's permissions: " + std::string(std::strerror(err));
-      return false;
-    }
-  }
-  replacement.target = std::move(target);
-  file = hostFile(fd);
-  return true;
+  return openReplacement(prefix, base, std::move(target), exists ? &info : nullptr, replacement, file, why, "");
 }
 
 void removeUnfinishedFiles() noexcept {
