@@ -277,36 +277,38 @@ void HtmlRendition::pageStart(int pageNumber) {
 
 void HtmlRendition::row(Row cells) {
   const std::uint32_t plainBits = bitsOf(Cell{});
-  std::uint32_t colour = plainBits;
-  bool inSpan = false;
+  std::uint32_t colour = bitsOf(Cell{0, current_});
   char* out = putCells<true>(out_.room(kMostRowBytes), cells, colour, [&](char* to, const Cell& cell) {
     const std::uint32_t bits = bitsOf(cell);
     if (((bits ^ colour) & bitsThatShow(cell.code)) != 0) {
-      if (inSpan) to = putText(to, "</span>");
+      if (inSpan_) to = putText(to, "</span>");
       colour = bits;
-      const Colour current = cell.colour;
-      inSpan = ((bits ^ plainBits) & kColourBits) != 0;
-      if (inSpan) {
+      current_ = cell.colour;
+      inSpan_ = ((bits ^ plainBits) & kColourBits) != 0;
+      if (inSpan_) {
         to = putText(to, "<span class=\"f");
-        to = putNumber(to, current.foreground % 16u);
-        if (current.background % 8u != 0) {
+        to = putNumber(to, current_.foreground % 16u);
+        if (current_.background % 8u != 0) {
           to = putText(to, " b");
-          to = putNumber(to, current.background % 8u);
+          to = putNumber(to, current_.background % 8u);
         }
-        if (current.blink) to = putText(to, " k");
+        if (current_.blink) to = putText(to, " k");
         to = putText(to, "\">");
       }
     }
     return putGlyph(to, kGlyphs.html[codeOf(bits)]);
   });
-  if (inSpan) out = putText(out, "</span>");
   *out++ = '\n';
   out_.took(out);
 }
 
 void HtmlRendition::pause(Row) {}
 
-void HtmlRendition::pageEnd() { out_.put("</pre></section>\n"); }
+void HtmlRendition::pageEnd() {
+  out_.put(inSpan_ ? "</span></pre></section>\n" : "</pre></section>\n");
+  current_ = Colour{};
+  inSpan_ = false;
+}
 
 void HtmlRendition::finish() {
   out_.put(kDocumentEnd);

@@ -54,6 +54,10 @@ class HtmlRendition final : public ScreenSink {
 
  private:
   RenditionBytes out_;
+  // The colour of the span open at the end of the last row, if any: a
+  // span goes on across a line end while the colour does.
+  Colour current_;
+  bool inSpan_ = false;
 };
 
 // The glyphs of `cells` in UTF-8 appended to `out`, each colour change as

@@ -63,6 +63,12 @@ TEST(HtmlRendition, ColoursAreClassesBrightIsItsOwnColourAndNeverBold) {
                       "<span class=\"f6 b4 k\">e</span>f\u25C4\u2588\n"),
             std::string::npos)
       << body;
+  // A colour goes on across line ends in one span; a space shows only its
+  // background, so the indent takes the colour in force.
+  EXPECT_NE(htmlBody(render<HtmlRendition>("\x1b[1;36mab\r\n\x1b[0;33m  cd\r\n\x1b[0mx \x1b[44m y\r\n\x1b[1m", "t"))
+                .find("<pre>\n<span class=\"f14\">ab\n  </span><span class=\"f3\">cd\n</span>x <span class=\"f7 b4\"> y\n\n"
+                      "</span></pre>"),
+            std::string::npos);
   const std::string page = render<HtmlRendition>("", "t");
   EXPECT_EQ(page.find("bold"), std::string::npos);
   EXPECT_EQ(page.find("font-weight"), std::string::npos);
@@ -149,8 +155,8 @@ std::string referenceHtmlRow(const std::vector<Cell>& cells) {
       out += cp437Utf8(cell.code);
     }
   }
-  if (!(current == plain)) out += "</span>";
-  return out + "\n";
+  // A span still open goes on into the next row, or ends with the page.
+  return out + "\n" + (current == plain ? "</pre>" : "</span></pre>");
 }
 
 std::string referenceUtf8Row(const std::vector<Cell>& cells, Colour& current) {
@@ -205,6 +211,7 @@ TEST(RenditionRows, AreTheSameAsCellByCellAtEveryOffset) {
     utf8.pageStart(1);
     html.row(cells);
     utf8.row(cells);
+    html.pageEnd();
     html.finish();
     utf8.finish();
     const std::string expectedRow = referenceHtmlRow(cells);
