@@ -430,6 +430,30 @@ std::string everyColourNews() {
   return news;
 }
 
+// News.Ans read as a terminal that speaks code page 437 reads it: every
+// byte that draws as its glyph, the line ends and escape sequences as they
+// are, the pause code waited out (left out here), one page at each form
+// feed. The pages, as a terminal of UTF-8 takes them.
+std::vector<std::string> cp437Pages(std::string_view news) {
+  std::vector<std::string> pages(1);
+  for (std::size_t i = 0; i < news.size(); ++i) {
+    const auto b = static_cast<unsigned char>(news[i]);
+    if (b == '\f') {
+      pages.emplace_back();
+    } else if (b == 0x01) {
+    } else if (b == '\r' || b == '\n') {
+      pages.back() += static_cast<char>(b);
+    } else if (b == 0x1b && i + 1 < news.size() && news[i + 1] == '[') {
+      const std::size_t end = news.find_first_of("ABCDEFGHJKSTfhlmnsu", i + 2);
+      pages.back() += news.substr(i, end - i + 1);
+      i = end;
+    } else {
+      pages.back() += screen::cp437Utf8(b);
+    }
+  }
+  return pages;
+}
+
 TEST_F(Renditions, TheUtf8CopyPlaysInATerminalAsTheCallersScreenShowsIt) {
   for (const std::string& source : {example("News.TXT"), everyColourNews()}) {
     ScratchDir here;
@@ -472,6 +496,15 @@ TEST_F(Renditions, TheUtf8CopyPlaysInATerminalAsTheCallersScreenShowsIt) {
       }
       for (int row = static_cast<int>(rows.size() - first); row < screen::kRows; ++row) {
         ASSERT_EQ(term.cellText(row, 0), modelText(screen::Cell{})) << "page " << p + 1 << " row " << row + 1;
+      }
+      // And as the same terminal shows News.Ans itself, read as code page 437.
+      Emulator direct;
+      direct.feed(cp437Pages(here.read("NEWS.ANS")).at(p));
+      for (int row = 0; row < screen::kRows; ++row) {
+        for (int column = 0; column < screen::kColumns; ++column) {
+          ASSERT_EQ(term.cellText(row, column), direct.cellText(row, column))
+              << "page " << p + 1 << " row " << row + 1 << " column " << column + 1 << " against News.Ans";
+        }
       }
     }
     EXPECT_TRUE(scrolled || source == example("News.TXT")) << "the tall page scrolled";
