@@ -2,6 +2,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -71,6 +72,20 @@ class TerminalPages final : public screen::ScreenSink {
   bool ended_ = false;  // q or Esc: nothing more is drawn
 };
 
+// Why the News.Ans there is cannot be shown although it may open: it is
+// no regular file. A pipe would wait for a writer before it opened, a
+// device might never end, and a directory holds no text; each is said
+// before the screen is touched. Empty for a regular file, and where there
+// is no News.Ans (opening it then tells why).
+std::string whyNotShown() {
+  std::optional<std::string> found;
+  findEntry("News.Ans", found);
+  const PathPlace news = placeOf(found ? *found : std::string("News.Ans"));
+  if (!news.exists || news.kind == FileKind::kRegular) return {};
+  return news.kind == FileKind::kDirectory ? "it is a directory"
+                                           : "it is not a regular file but a device or a pipe";
+}
+
 }  // namespace
 
 int runPreview(TerminalStreams streams) {
@@ -80,11 +95,13 @@ int runPreview(TerminalStreams streams) {
     return 1;
   }
   HostFile file;
-  if (openForReading("News.Ans", file) != kNoError) {
-    const std::string words = lastHostErrorText();
+  std::string words = whyNotShown();
+  const bool refused = !words.empty();
+  if (refused || openForReading("News.Ans", file) != kNoError) {
+    if (!refused) words = lastHostErrorText();
     const std::string directory = currentDirectoryName();
-    sendBytes(streams.err,
-              "quorlin: cannot open News.Ans" + (directory.empty() ? "" : " in " + directory) + ": " + words + "\n");
+    sendBytes(streams.err, std::string("quorlin: cannot ") + (refused ? "show" : "open") + " News.Ans" +
+                               (directory.empty() ? "" : " in " + directory) + ": " + words + "\n");
     return 1;
   }
   borrowTerminal(streams, kGiveBack, ConsoleText::kUtf8);
