@@ -200,6 +200,40 @@ TEST_F(Preview, WithoutATerminalOrANewsAnsItSaysWhyAndExitsOne) {
   }
 }
 
+TEST_F(Preview, ATerminalSmallerThanACallersScreenIsWarnedOfOnceGivenBack) {
+  // The first page has three rows at its pause.
+  const struct {
+    unsigned short columns, rows;
+    std::string errors;
+  } cases[] = {
+      {80, 24, ""},
+      {132, 50, ""},
+      {60, 25, "quorlin: warning: the terminal has 60 columns and a caller's screen 80: the rows wider than 60 wrapped\n"},
+      {80, 2,
+       "quorlin: warning: the terminal has 2 rows and a caller's screen 25: the top of a page of 3 rows scrolled "
+       "away before its pause\n"},
+  };
+  for (const auto& c : cases) {
+    const std::string size = std::to_string(c.columns) + "x" + std::to_string(c.rows);
+    TerminalSession session;
+    TerminalSession::Options options;
+    options.directory = dir.path();
+    options.arguments = {"--preview"};
+    options.environment = kUtf8Locale;
+    options.stderrPath = dir.pathOf("errors");
+    options.columns = c.columns;
+    options.rows = c.rows;
+    session.start(options);
+    ASSERT_TRUE(session.waitForText(kPromptShown, 10000)) << size << "\n" << session.screenText();
+    session.pump(200);
+    session.type("q");
+    ASSERT_TRUE(session.waitForExit(5000)) << size;
+    EXPECT_EQ(session.exitStatus(), 0) << size;
+    EXPECT_EQ(dir.read("errors"), c.errors) << size;
+    unlink(dir.pathOf("errors").c_str());
+  }
+}
+
 TEST_F(Preview, ANewsAnsThatIsNoRegularFileIsRefusedBeforeTheScreenIsTouched) {
   // A pipe would hold the preview at its opening until something wrote to
   // it, a device might never end, and a directory holds no text.
