@@ -38,10 +38,8 @@ constexpr std::string_view kUsage =
     "  -h, --help      show this help and exit\n"
     "  -V, --version   show the version and exit\n"
     "\n"
-    "Exit status 0 when compiled, 255 after a failure (its report on standard\n"
-    "output, its cause on standard error), 1 when a web page or UTF-8 copy\n"
-    "could not be written or News.Ans cannot be previewed, 2 for a wrong\n"
-    "command line.\n";
+    "Exit status 0 when compiled, 1 if --html, --utf8 or --preview failed, 255\n"
+    "after a failure (its report on standard output), 2 for a wrong command line.\n";
 
 // Where the manual is: a Windows sysop has the zip's documents, not man.
 constexpr std::string_view kManualPosix = "The manual: man quorlin.\n";

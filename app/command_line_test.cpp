@@ -115,7 +115,7 @@ TEST(CommandLine, TheHelpNamesTheFilesTheOptionsAndTheManual) {
                              "  --check ", "  --atomic ", "  --html FILE ", "  --utf8 FILE ", "  --preview ",
                              "-h,", "-V,", "255",
                              // the status of a rendition not written or a preview not shown
-                             "1 when a web page or UTF-8 copy\ncould not be written or News.Ans cannot be previewed"}) {
+                             "1 if --html, --utf8 or --preview failed"}) {
       EXPECT_NE(help.find(word), std::string::npos) << word;
     }
     const bool dos = style == CommandLineStyle::kDos;
