@@ -17,7 +17,8 @@ namespace quorlin {
 // is no regular file (a pipe, a device, a directory) is refused so before
 // the terminal is touched. What the screen
 // could not show goes to standard error as "quorlin: warning: News.Ans ..."
-// lines once the terminal is given back.
+// lines once the terminal is given back, and so does what a terminal
+// smaller than a caller's 80 by 25 made of the pages.
 int runPreview(TerminalStreams streams);
 
 }  // namespace quorlin
