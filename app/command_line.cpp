@@ -33,13 +33,13 @@ constexpr std::string_view kUsage =
     "  --atomic        replace News.Ans in one step, and only when the compile\n"
     "                  succeeds: a failed run leaves the old one whole\n"
     "  --html FILE     once compiled, also write the news to FILE as a web page\n"
-    "  --utf8 FILE     the same as UTF-8 text in ANSI colours; status 1 if unwritten\n"
+    "  --utf8 FILE     the same as UTF-8 text in ANSI colours\n"
     "  --preview       show News.Ans page by page as a caller sees it (q ends)\n"
     "  -h, --help      show this help and exit\n"
     "  -V, --version   show the version and exit\n"
     "\n"
-    "Exit status 0 when compiled, 255 after a failure (its report on standard\n"
-    "output, its cause on standard error), 2 for a wrong command line.\n";
+    "Exit status 0 when compiled, 1 if --html, --utf8 or --preview failed, 255\n"
+    "after a failure (its report on standard output), 2 for a wrong command line.\n";
 
 // Where the manual is: a Windows sysop has the zip's documents, not man.
 constexpr std::string_view kManualPosix = "The manual: man quorlin.\n";

@@ -113,7 +113,9 @@ TEST(CommandLine, TheHelpNamesTheFilesTheOptionsAndTheManual) {
     const std::string help = helpText(style);
     for (const char* word : {"Usage: quorlin", "News.TXT", "News.Ans", "Head.Ans", "--help", "--version",
                              "  --check ", "  --atomic ", "  --html FILE ", "  --utf8 FILE ", "  --preview ",
-                             "-h,", "-V,", "255"}) {
+                             "-h,", "-V,", "255",
+                             // the status of a rendition not written or a preview not shown
+                             "1 if --html, --utf8 or --preview failed"}) {
       EXPECT_NE(help.find(word), std::string::npos) << word;
     }
     const bool dos = style == CommandLineStyle::kDos;

@@ -60,6 +60,10 @@ void recordDrawnState(std::string_view bytes);
 // once.
 void giveBackTerminal();
 
+// The columns and rows of the console `out`'s window; false when it has
+// none or does not tell.
+bool consoleSize(std::intptr_t out, int& columns, int& rows);
+
 // All of `bytes` to `stream`; a failed write is ignored.
 void sendBytes(std::intptr_t stream, std::string_view bytes);
 

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -207,6 +208,14 @@ void giveBackTerminal() {
     tcsetattr(guard.inFd, TCSANOW, &guard.saved);
     guard.modeChanged = 0;
   }
+}
+
+bool consoleSize(std::intptr_t out, int& columns, int& rows) {
+  winsize size{};
+  if (ioctl(descriptor(out), TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0) return false;
+  columns = size.ws_col;
+  rows = size.ws_row;
+  return true;
 }
 
 void sendBytes(std::intptr_t stream, std::string_view bytes) { writeAll(descriptor(stream), bytes); }

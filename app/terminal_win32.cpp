@@ -153,6 +153,14 @@ void recordDrawnState(std::string_view) {}
 
 void giveBackTerminal() { giveBackNow(); }
 
+bool consoleSize(std::intptr_t out, int& columns, int& rows) {
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  if (!GetConsoleScreenBufferInfo(handleOf(out), &info)) return false;
+  columns = info.srWindow.Right - info.srWindow.Left + 1;
+  rows = info.srWindow.Bottom - info.srWindow.Top + 1;
+  return columns > 0 && rows > 0;
+}
+
 void sendBytes(std::intptr_t stream, std::string_view bytes) { writeAll(handleOf(stream), bytes); }
 
 void sendToConsoleItself(std::string_view bytes) {

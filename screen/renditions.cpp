@@ -22,12 +22,15 @@ constexpr std::size_t kFlushAt = 64 * 1024;
 // else, so any change here needs the hash made afresh:
 //   printf %s "$style" | openssl dgst -sha256 -binary | base64
 // The colours are those of vga_palette.cpp, foreground f0-f15 and
-// background b0-b7; .k blinks.
+// background b0-b7; .k blinks. The font's size follows the width of
+// <main> (100cqi), which a window's scrollbar narrows, and the window's
+// width (100vw) in a browser without container units.
 constexpr std::string_view kStyle =
     ":root{color-scheme:dark}body{margin:0;background:#000;color:#aaa}"
-    "main{padding:8px 0}.page{width:80ch;max-width:100%;margin:0 auto 24px;overflow-x:auto;"
+    "main{padding:8px 0;container-type:inline-size}"
+    ".page{width:80ch;max-width:100%;margin:0 auto 24px;overflow-x:auto;"
     "font:min(16px,calc(100vw / 49))/1.17 \"DejaVu Sans Mono\",\"Liberation Mono\",Menlo,Consolas,"
-    "\"Courier New\",monospace}"
+    "\"Courier New\",monospace;font-size:min(16px,calc(100cqi / 49))}"
     "pre{margin:0;font:inherit;white-space:pre}"
     ".f0{color:#000}.f1{color:#a00}.f2{color:#0a0}"
     ".f3{color:#a50}.f4{color:#00a}.f5{color:#a0a}"
@@ -40,7 +43,7 @@ constexpr std::string_view kStyle =
     ".k{animation:k 1s step-end infinite}@keyframes k{50%{color:transparent}"
     "}@media (prefers-reduced-motion:reduce){.k{animation:none}"
     "}";
-constexpr std::string_view kStyleHash = "MmZiatszgfZOn6n41bH5mcpN+Gv2ecDytKhYqQSqgnU=";
+constexpr std::string_view kStyleHash = "uZLNZbJzkdZLafX3+F6eV80hg8DsBzb8if6ixaEYYjA=";
 
 constexpr std::string_view kHeadStart =
     "<!DOCTYPE html>\n"

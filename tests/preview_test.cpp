@@ -5,6 +5,7 @@
 // nothing and writes no file; without a terminal, or without a News.Ans, it
 // says why and exits 1.
 
+#include <sys/stat.h>
 #include <termios.h>
 
 #include <gtest/gtest.h>
@@ -196,6 +197,79 @@ TEST_F(Preview, WithoutATerminalOrANewsAnsItSaysWhyAndExitsOne) {
                                       hostWords(HostCause::kNoSuchFile) + "\n");
     EXPECT_TRUE(session.cursorVisible());
     EXPECT_TRUE(empty.entries().empty());
+  }
+}
+
+TEST_F(Preview, ATerminalSmallerThanACallersScreenIsWarnedOfOnceGivenBack) {
+  // The first page has three rows at its pause.
+  const struct {
+    unsigned short columns, rows;
+    std::string errors;
+  } cases[] = {
+      {80, 24, ""},
+      {132, 50, ""},
+      {60, 25, "quorlin: warning: the terminal has 60 columns and a caller's screen 80: the rows wider than 60 wrapped\n"},
+      {80, 2,
+       "quorlin: warning: the terminal has 2 rows and a caller's screen 25: the top of a page of 3 rows scrolled "
+       "away before its pause\n"},
+  };
+  for (const auto& c : cases) {
+    const std::string size = std::to_string(c.columns) + "x" + std::to_string(c.rows);
+    TerminalSession session;
+    TerminalSession::Options options;
+    options.directory = dir.path();
+    options.arguments = {"--preview"};
+    options.environment = kUtf8Locale;
+    options.stderrPath = dir.pathOf("errors");
+    options.columns = c.columns;
+    options.rows = c.rows;
+    session.start(options);
+    ASSERT_TRUE(session.waitForText(kPromptShown, 10000)) << size << "\n" << session.screenText();
+    session.pump(200);
+    session.type("q");
+    ASSERT_TRUE(session.waitForExit(5000)) << size;
+    EXPECT_EQ(session.exitStatus(), 0) << size;
+    EXPECT_EQ(dir.read("errors"), c.errors) << size;
+    unlink(dir.pathOf("errors").c_str());
+  }
+}
+
+TEST_F(Preview, ANewsAnsThatIsNoRegularFileIsRefusedBeforeTheScreenIsTouched) {
+  // A pipe would hold the preview at its opening until something wrote to
+  // it, a device might never end, and a directory holds no text.
+  enum class Kind { kDirectory, kPipe, kDevice };
+  const struct {
+    Kind kind;
+    const char* what;
+    std::string why;
+  } cases[] = {
+      {Kind::kDirectory, "a directory", "it is a directory"},
+      {Kind::kPipe, "a pipe", "it is not a regular file but a device or a pipe"},
+      {Kind::kDevice, "a link to a device", "it is not a regular file but a device or a pipe"},
+  };
+  for (const auto& c : cases) {
+    if (c.kind != Kind::kDirectory && testingWindowsProgram()) continue;  // no pipes or devices by name there
+    ScratchDir here;
+    const std::string news = here.pathOf("News.Ans");
+    const int made = c.kind == Kind::kDirectory ? mkdir(news.c_str(), 0755)
+                     : c.kind == Kind::kPipe    ? mkfifo(news.c_str(), 0644)
+                                                : symlink("/dev/zero", news.c_str());
+    ASSERT_EQ(made, 0) << c.what;
+    TerminalSession session;
+    TerminalSession::Options options;
+    options.directory = here.path();
+    options.arguments = {"--preview"};
+    options.environment = kUtf8Locale;
+    options.stderrPath = dir.pathOf("errors");
+    session.start(options);
+    ASSERT_TRUE(session.waitForExit(10000)) << c.what;
+    EXPECT_EQ(session.exitStatus(), 1) << c.what;
+    EXPECT_EQ(dir.read("errors"),
+              "quorlin: cannot show News.Ans in " + directoryAsNamed(here.path()) + ": " + c.why + "\n")
+        << c.what;
+    EXPECT_NE(session.screenText().find("left over"), std::string::npos) << c.what << ": the screen is as it was";
+    EXPECT_TRUE(session.cursorVisible()) << c.what;
+    unlink(dir.pathOf("errors").c_str());
   }
 }
 

@@ -92,8 +92,8 @@ void TerminalSession::start(const Options& options) {
   vterm_input_write(vterm_, earlier.data(), earlier.size());
 
   winsize size{};
-  size.ws_row = kRows;
-  size.ws_col = kColumns;
+  size.ws_row = options.rows;
+  size.ws_col = options.columns;
   if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) std::abort();
   if (options.asJob) {
     startJob(options);

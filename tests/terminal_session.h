@@ -34,6 +34,10 @@ class TerminalSession {
     std::string stderrPath;      // standard error redirected to this file
     std::vector<std::string> arguments;  // after the program name
     std::vector<std::string> environment;     // NAME=value pairs added for the run
+    // The window size the pseudo-terminal tells the program (the emulator
+    // that reads its screen stays 80 by 25).
+    unsigned short columns = 80;
+    unsigned short rows = 25;
     // No randomisation of the address space: the stack's place then
     // follows from the arguments and the environment alone. The run ends
     // with kAddressesNotFixed where that cannot be had.

@@ -475,6 +475,23 @@ class Browser(unittest.TestCase):
                 with self.subTest(fixture=name, width=width, mobile=mobile):
                     self.check_fit(self.rows_of(name, width, mobile), width, mobile)
 
+    def test_80_cells_fit_beside_a_scrollbar_without_scrolling(self):
+        # A desktop window's scrollbar narrows the page, not the window
+        # (100vw): the browser's own scrollbars are hidden here, so a margin
+        # of their width at the body's right stands in for one. Where the
+        # font follows the window, every page then scrolls a few pixels.
+        for width in (500, 700):
+            with self.subTest(width=width):
+                self.load("example", width)
+                self.driver.execute_script("document.body.style.marginRight = '17px'")
+                layout = self.driver.execute_script(ROWS_JS)
+                for number, page in enumerate(layout["pages"], 1):
+                    for box in page["boxes"]:
+                        self.assertLessEqual(box["scrollWidth"], box["clientWidth"],
+                                             "page %d scrolls beside a scrollbar" % number)
+                        self.assertLessEqual(box["outerRight"], width - 17 + 0.5,
+                                             "page %d reaches under the scrollbar" % number)
+
     def check_fit(self, layout, width, mobile):
         self.assertEqual(layout["innerWidth"], width)
         self.assertLessEqual(layout["scrollWidth"], width, "the page is wider than the window")
