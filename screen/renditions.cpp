@@ -186,13 +186,14 @@ void appendEscaped(std::string& out, std::string_view text) {
   }
 }
 
-// At most 16 bytes.
+// At most 14 bytes.
 char* putSgr(char* out, const Colour& colour) {
   if (colour == Colour{}) return putText(out, "\x1b[0m");
   out = putText(out, "\x1b[0;");
-  if (colour.foreground >= 8) out = putText(out, "1;");
   if (colour.blink) out = putText(out, "5;");
-  *out++ = '3';
+  // A bright colour as the bright colour itself (90-97), never as bold,
+  // which many a terminal draws as a heavier font in the normal colour.
+  *out++ = colour.foreground >= 8 ? '9' : '3';
   *out++ = static_cast<char>('0' + colour.foreground % 8);
   out = putText(out, ";4");
   *out++ = static_cast<char>('0' + colour.background % 8);

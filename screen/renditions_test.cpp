@@ -94,13 +94,13 @@ TEST(HtmlRendition, TheStyleGivesEachClassItsPaletteColour) {
 TEST(Utf8Rendition, StartsEachPageClearedLeavesThePauseOutAndResetsAtTheEnd) {
   const std::string copy = render<Utf8Rendition>("\x1b[1;36mPress \x11\x01\r\n\f\x1b[0;36mtwo");
   EXPECT_EQ(copy,
-            "\x1b[0m\x1b[2J\x1b[H\x1b[0;1;36;40mPress \u25C4\r\n"
+            "\x1b[0m\x1b[2J\x1b[H\x1b[0;96;40mPress \u25C4\r\n"
             "\x1b[0m\x1b[2J\x1b[H\x1b[0;36;40mtwo\x1b[0m");
 }
 
 TEST(Utf8Rendition, NoBackgroundColourIsLeftInForceAtALineEnd) {
   EXPECT_EQ(render<Utf8Rendition>("\x1b[44mA\r\nB\x1b[1;33;40m\r\nC"),
-            "\x1b[0m\x1b[2J\x1b[H\x1b[0;37;44mA\x1b[0m\r\n\x1b[0;37;44mB\x1b[0m\r\n\x1b[0;1;33;40mC\x1b[0m");
+            "\x1b[0m\x1b[2J\x1b[H\x1b[0;37;44mA\x1b[0m\r\n\x1b[0;37;44mB\x1b[0m\r\n\x1b[0;93;40mC\x1b[0m");
 }
 
 TEST(Utf8Rendition, LargeOutputGoesOutInPiecesWithNothingLost) {
@@ -115,7 +115,7 @@ TEST(Utf8Rendition, LargeOutputGoesOutInPiecesWithNothingLost) {
   EXPECT_GT(sink.writes, 1);
   std::string expected = "\x1b[0m\x1b[2J\x1b[H";
   for (int i = 0; i < 5000; ++i) {
-    expected += "\x1b[0;1;3" + std::to_string(i % 8) + ";40m" + std::to_string(i) + " \u2591\u2592\u2593\r\n";
+    expected += "\x1b[0;9" + std::to_string(i % 8) + ";40m" + std::to_string(i) + " \u2591\u2592\u2593\r\n";
   }
   expected += "\x1b[0m";
   EXPECT_EQ(sink.bytes, expected);
@@ -168,9 +168,9 @@ std::string referenceUtf8Row(const std::vector<Cell>& cells, Colour& current) {
         out += "\x1b[0m";
       } else {
         out += "\x1b[0;";
-        if (current.foreground >= 8) out += "1;";
         if (current.blink) out += "5;";
-        out += "3" + std::to_string(current.foreground % 8) + ";4" + std::to_string(current.background) + "m";
+        out += (current.foreground >= 8 ? "9" : "3") + std::to_string(current.foreground % 8) + ";4" +
+               std::to_string(current.background) + "m";
       }
     }
     out += cp437Utf8(cell.code);
