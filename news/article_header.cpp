@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "news/line_scanner.h"
 #include "news/text_limits.h"
 #include "textio/fatal_error.h"
 #include "textio/text_input.h"
@@ -35,60 +36,97 @@ void ArticleHeader::open(std::string_view line) {
   const std::string_view subject = line.substr(first - 1, close - (first - 1));
   if (subjectBefore_.size() + subject.size() + subjectAfter_.size() > kMaxText) raise(kIllegalFunctionCall);
 
-  if (state_.articleCount != 1) {
-    output_.writeLine("");
-    output_.writeLine("");
-    footer_.write();
-  }
+  if (state_.articleCount != 1) footer_.writeAfterEmptyLines();
 
-  // The first opening looks at the file; it is opened again for every
-  // article after it, and a look each time would cost more than the read.
+  // The first opening looks at the file, and the census at its bytes; it
+  // is opened again for every article after it, and a look each time would
+  // cost more than the read, of its first line alone.
   // No memory for the channel fails its opening.
   if (!head_) head_ = std::make_unique_for_overwrite<TextInput>();
   TextInput& head = *head_;
+  std::string_view banner;
   if (state_.articleCount == 1) {
     head.open("Head.Ans", output_);
+    banner = head.readLine(nullptr);
+    state_.census.noteBanner(head.sawLf(), head.sawCr(), head.encoding(), banner, head.ansi());
   } else {
     head.reopen("Head.Ans");
+    banner = head.readFirstLine();
   }
-  const std::string_view banner = head.readLine(nullptr);
-  state_.census.noteBanner(head.sawLf(), head.sawCr(), head.encoding(), banner, head.ansi());
   head.close();
-  // The lines are put together where they will be written.
-  char* at = output_.room(1 + banner.size() + 2);
-  at[0] = '\f';
-  std::memcpy(at + 1, banner.data(), banner.size());
-  output_.commitLine(1 + banner.size());
 
-  output_.write(subjectWord_);
+  // The count in decimal, with its one leading space (1 gives " 1"): the
+  // count before it counted on by one in its digits, or, for any other
+  // count, gathered from its last digit up.
+  char* const digitsEnd = digits_ + sizeof digits_;
+  if (state_.articleCount == digitsCount_ + 1 && digitsCount_ != 0) {
+    char* digit = digitsEnd;
+    while (*--digit == '9') *digit = '0';
+    if (*digit == ' ') {
+      *digit = '1';
+      *--digitsLead_ = ' ';
+    } else {
+      ++*digit;
+    }
+  } else {
+    digitsLead_ = digitsEnd;
+    std::uint64_t count = state_.articleCount;
+    do {
+      *--digitsLead_ = static_cast<char>('0' + count % 10);
+      count /= 10;
+    } while (count != 0);
+    *--digitsLead_ = ' ';
+  }
+  digitsCount_ = state_.articleCount;
+  const char* const lead = digitsLead_;
+  const std::size_t number = static_cast<std::size_t>(digitsEnd - lead);
+
+  // The banner line, the subject line, the article line and, while a date
+  // text is set, an empty line, put together where they will be written:
+  // in one call when they make no more than a block, which goes to the file
+  // in the same blocks as the lines one by one.
+  const std::size_t bannerLength = 1 + banner.size();
   const std::size_t subjectLength = subjectBefore_.size() + subject.size() + subjectAfter_.size();
-  at = output_.room(subjectLength + 2);
-  std::memcpy(at, subjectBefore_.data(), subjectBefore_.size());
-  at += subjectBefore_.size();
-  std::memcpy(at, subject.data(), subject.size());
-  at += subject.size();
-  std::memcpy(at, subjectAfter_.data(), subjectAfter_.size());
-  output_.commitLine(subjectLength);
-
-  // The count in decimal, with its one leading space (1 gives " 1"),
-  // gathered from its last digit up.
-  char digits[24];
-  char* lead = digits + sizeof digits;
-  std::uint64_t count = state_.articleCount;
-  do {
-    *--lead = static_cast<char>('0' + count % 10);
-    count /= 10;
-  } while (count != 0);
-  *--lead = ' ';
-  const std::size_t number = static_cast<std::size_t>(digits + sizeof digits - lead);
   const std::size_t articleLength = articleBefore_.size() + number + articleAfter_.size();
-  at = output_.room(articleLength + 2);
-  std::memcpy(at, articleBefore_.data(), articleBefore_.size());
-  std::memcpy(at + articleBefore_.size(), lead, number);
-  std::memcpy(at + articleBefore_.size() + number, articleAfter_.data(), articleAfter_.size());
-  output_.commitLine(articleLength);
-
-  if (!state_.dateText.empty()) output_.writeLine("");
+  const std::size_t emptyLength = state_.dateText.empty() ? 0 : 2;
+  const std::size_t total = bannerLength + 2 + subjectWord_.size() + subjectLength + 2 + articleLength + 2 + emptyLength;
+  const bool whole = total <= TextOutput::kBlockSize;
+  // Each piece in a few fixed-size moves: most are short.
+  auto put = [](char* at, std::string_view text) {
+    LineScanner::copyRun(at, text.data(), text.size());
+    return at + text.size();
+  };
+  char* const start = output_.room(whole ? total : bannerLength + 2);
+  char* at = start;
+  *at++ = '\f';
+  at = put(at, banner);
+  if (!whole) {
+    output_.commitLine(bannerLength);
+    output_.write(subjectWord_);
+    at = output_.room(subjectLength + 2);
+  } else {
+    at = put(at, "\r\n");
+    at = put(at, subjectWord_);
+  }
+  at = put(at, subjectBefore_);
+  at = put(at, subject);
+  at = put(at, subjectAfter_);
+  if (!whole) {
+    output_.commitLine(subjectLength);
+    at = output_.room(articleLength + 2);
+  } else {
+    at = put(at, "\r\n");
+  }
+  at = put(at, articleBefore_);
+  at = put(at, std::string_view(lead, number));
+  at = put(at, articleAfter_);
+  if (!whole) {
+    output_.commitLine(articleLength);
+    if (emptyLength != 0) output_.writeLine("");
+  } else {
+    at = put(at, emptyLength != 0 ? "\r\n\r\n" : "\r\n");
+    output_.commit(total);
+  }
   state_.census.noteArticle(state_.dateText.empty() ? 3 : 4);
 }
 

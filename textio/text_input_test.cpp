@@ -318,4 +318,39 @@ TEST(TextInput, ReopeningSkipsTheLookAndStillRefusesADirectoryPutThereSince) {
 }
 
 }  // namespace
+
+// The first line alone, as the opening of every article after the first
+// reads Head.Ans: the same line and the same failure as readLine, whether
+// it is found in the bytes as they lie or read the long way, for a line end
+// at every place near the end of the first block and of the file.
+TEST(TextInput, TheFirstLineAloneIsTheLineReadLineReads) {
+  ScratchDir dir(/*enter=*/true);
+  std::vector<std::string> files = {"B\r\n", "B", "B\r", "\r\n", "\r", "", "\x1A" "B\r\n", "a\x1A" "b\r\n",
+                                    "a\nb\r\n", "a\n\rb\r\n", std::string("a\0b\r\n", 5), "a\r\rb", "\xDB\xB2 B \r\n"};
+  for (std::size_t length = TextInput::kBlockSize - 3; length <= TextInput::kBlockSize + 2; ++length) {
+    for (const char* end : {"\r\nnext\r\n", "\r", "\r\n", "\rnext", ""}) files.push_back(std::string(length, 'x') + end);
+  }
+  files.push_back(std::string(TextInput::kBlockSize * 3, 'y') + "\r\n");
+  for (const std::string& bytes : files) {
+    dir.write("Head.Ans", bytes);
+    std::string expected;
+    const int expectedError = errorRaisedBy([&] {
+      TextInput first;
+      first.open("Head.Ans");
+      expected = first.readLine();
+    });
+    TextInput input;
+    input.open("Head.Ans");
+    input.close();
+    input.reopen("Head.Ans");
+    std::string line;
+    const int error = errorRaisedBy([&] { line = std::string(input.readFirstLine()); });
+    const std::string name = ::testing::PrintToString(bytes);
+    EXPECT_EQ(error, expectedError) << name;
+    EXPECT_EQ(line, expected) << name;
+    EXPECT_TRUE(input.atEnd()) << name << ": nothing is read after it";
+    input.close();
+  }
+}
+
 }  // namespace quorlin
