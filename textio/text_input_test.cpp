@@ -218,6 +218,95 @@ std::vector<std::string> plainAndOther(const std::string& bytes, std::size_t lon
   return lines;
 }
 
+// Every line of `bytes` with its marks and whether it told of a control
+// byte: read one by one with readLineAfterCheck, or, with `runs`, as the
+// driver reads them, plain ones in runs through readLines.
+struct LineRead {
+  std::string line;
+  std::vector<std::uint16_t> marks;
+  bool controls;
+  bool operator==(const LineRead&) const = default;
+};
+std::vector<LineRead> linesRead(const std::string& bytes, bool runs) {
+  ScratchDir dir(/*enter=*/true);
+  dir.write("News.TXT", bytes);
+  TextInput input;
+  std::size_t controls = 0;
+  input.flagControlsIn(controls, 1);
+  input.open("News.TXT");
+  ByteMarks marks;
+  std::vector<LineRead> lines;
+  auto take = [&](std::string_view line, const ByteMarks& noted) {
+    lines.push_back({std::string(line), {noted.at, noted.at + noted.count}, controls != 0});
+    controls = 0;
+  };
+  auto readOne = [&] { take(input.readLineAfterCheck(&marks), marks); };
+  static const ByteMarks none{};
+  // A line too long ends the reading, as a failure of its own.
+  const int failure = errorRaisedBy([&] {
+    while (!input.atEnd()) {
+      if (lines.size() > bytes.size()) {
+        ADD_FAILURE() << "more lines than bytes";
+        break;
+      }
+      if (!runs) {
+        readOne();
+        continue;
+      }
+        input.readLines(
+          TextInput::kMaxLine, [&](std::string_view line) { take(line, none); }, readOne);
+    }
+  });
+  if (failure >= 0) lines.push_back({"failed with " + std::to_string(failure), {}, false});
+  return lines;
+}
+
+// The lines of a run are the lines readLine delivers, with the same marks
+// and the same word of control bytes, the plain ones taken in the run and
+// the others read one by one: for lines that
+// end at every offset of a block, across the end of a block and of the
+// buffer, short and long, with "[", tabs, escapes, NUL bytes, LF and CR
+// alone among them.
+TEST(TextInput, ARunReadsTheLinesReadLineReads) {
+  std::vector<std::string> files;
+  for (std::size_t length = 0; length <= 70; ++length) {
+    std::string bytes;
+    for (std::size_t k = 0; bytes.size() < 3 * TextInput::kBlockSize; ++k) {
+      std::string line(length, 'a');
+      if (length > 0 && k % 3 == 1) line[k % length] = '[';
+      if (length > 1 && k % 7 == 2) line[(k + 1) % length] = '\t';
+      if (length > 2 && k % 11 == 3) line[length - 1] = '[';
+      bytes += line + (k % 13 == 5 ? "\r" : "\r\n");
+    }
+    files.push_back(bytes);
+  }
+  std::mt19937 random(512);
+  std::uniform_int_distribution<int> odds(0, 999);
+  for (int k = 0; k < 6; ++k) {
+    std::string bytes;
+    while (bytes.size() < 200'000) {
+      const int shape = odds(random);
+      const std::size_t length = shape < 700 ? random() % 90 : shape < 950 ? random() % 2000 : random() % 33000;
+      std::string line;
+      while (line.size() < length) {
+        const int b = odds(random);
+        line += b < 60 ? '[' : b < 62 ? '\t' : b < 63 ? '\x1b' : b < 64 ? '\0' : b < 65 ? '\n' : 'x';
+      }
+      bytes += line;
+      bytes += odds(random) < 900 ? "\r\n" : "\r";
+    }
+    files.push_back(bytes);
+  }
+  for (std::size_t f = 0; f < files.size(); ++f) {
+    const std::vector<LineRead> expected = linesRead(files[f], false);
+    const std::vector<LineRead> got = linesRead(files[f], true);
+    ASSERT_EQ(got.size(), expected.size()) << "file " << f;
+    for (std::size_t n = 0; n < got.size(); ++n) {
+      ASSERT_EQ(got[n], expected[n]) << "file " << f << " line " << n + 1;
+    }
+  }
+}
+
 TEST(TextInput, PlainLinesGoAsARunUntilALineNeedsMore) {
   using Lines = std::vector<std::string>;
   EXPECT_EQ(plainAndOther("0\r\nab\r\nabcde\r\nx[y\r\nq\tr\r\ncd\rlast", 4),
