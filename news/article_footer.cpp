@@ -116,6 +116,8 @@ ArticleFooter::ArticleFooter(const Palette& palette, TextOutput& output, const C
   dateAt_ = ruleAt_ + dateInRule;
 }
 
+ArticleFooter::~ArticleFooter() = default;
+
 void ArticleFooter::setTime() {
   const TimeOfDay time = clock_.timeOfDay();
   const CalendarDate date = clock_.date();

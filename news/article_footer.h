@@ -29,6 +29,9 @@ void putDateText(char* at, const CalendarDate& date);
 class ArticleFooter {
  public:
   ArticleFooter(const Palette& palette, TextOutput& output, const Clock& clock);
+  // Out of line: folded into the compile, it takes the room the compiler
+  // has there for the line scan, which is then called instead.
+  [[gnu::noinline]] ~ArticleFooter();
 
   // Reads the clock (the time first, then the date) and writes the two lines.
   void write();
