@@ -205,9 +205,18 @@ std::string_view TextInput::readRest(std::size_t start, std::size_t at, ByteMark
   if (at - start > kMaxLine) failLong(at, at - start, false);
   unsigned char* const bytes = buffer_.data();
   // Most often the line only runs on into the next block: the block is read
-  // after it where there is room, and the search goes on from where it
-  // stopped.
-  while (at == count_ && count_ + kBlockSize <= kBufferSize) {
+  // after it, and the search goes on from where it stopped. Where the
+  // buffer has no room for the block, the line goes to its front first,
+  // ending where a word of the flags begins; its flags are not needed again.
+  while (at == count_) {
+    if (count_ + kBlockSize > kBufferSize) {
+      const std::size_t length = at - start;
+      const std::size_t front = (kFlagWordBytes - length % kFlagWordBytes) % kFlagWordBytes;
+      std::memmove(bytes + front, bytes + start, length);
+      start = front;
+      next_ = front;
+      at = count_ = front + length;
+    }
     readBlock();
     if (ended_) break;
     const std::size_t most = start + kMaxLine + 1;

@@ -141,6 +141,36 @@ TEST(TextInput, MatchesTheByteByByteRulesOnRandomFiles) {
 // Large files of long and short lines, NUL runs and brackets: the lines and
 // the brackets noted in them, as the buffer fills up and its lines move to
 // its front again and again (placed so the blocks after them stay aligned).
+// Lines that never end where a read ends fill the buffer; the line that
+// meets its end goes to the front and is read on there, its brackets noted
+// as before, for lines of each length and so a different place of that
+// end in the line.
+TEST(TextInput, ALineThatMeetsTheEndOfTheBufferIsReadOnAtItsFront) {
+  for (std::size_t length = 1000; length < 1000 + 2 * kFlagWordBytes; length += 7) {
+    std::string bytes;
+    std::string line(length, 'x');
+    for (std::size_t at = 3; at < length; at += 61) line[at] = '[';
+    while (bytes.size() < 200'000) bytes += line + "\r\n";
+    ScratchDir dir(/*enter=*/true);
+    dir.write("News.TXT", bytes);
+    TextInput input;
+    input.open("News.TXT");
+    ByteMarks marks;
+    std::vector<std::size_t> brackets;
+    for (std::size_t at = 0; at < length; ++at) {
+      if (line[at] == '[') brackets.push_back(at);
+    }
+    std::size_t n = 0;
+    while (!input.atEnd()) {
+      ASSERT_EQ(input.readLine(&marks), line) << "length " << length << ", line " << n;
+      ASSERT_EQ(std::vector<std::size_t>(marks.at, marks.at + marks.count), brackets)
+          << "length " << length << ", line " << n;
+      ++n;
+    }
+    EXPECT_EQ(n, bytes.size() / (length + 2));
+  }
+}
+
 TEST(TextInput, NotesTheBracketsOfEveryLineOfLargeFiles) {
   std::mt19937 random(65536);
   std::uniform_int_distribution<int> odds(0, 999);
