@@ -20,6 +20,9 @@ ArticleHeader::ArticleHeader(CompileState& state, const Palette& palette, TextOu
   subjectAfter_ = normalCyan + "]" + palette.reset;
   articleBefore_ = brightCyan + "Article:" + normalCyan + "[" + brightMagenta;
   articleAfter_ = normalCyan + " ]";
+  beforeSubject_ = "\r\n" + subjectWord_ + subjectBefore_;
+  beforeNumber_ = subjectAfter_ + "\r\n" + articleBefore_;
+  afterNumber_ = articleAfter_ + "\r\n\r\n";
 }
 
 ArticleHeader::~ArticleHeader() = default;
@@ -88,44 +91,42 @@ void ArticleHeader::open(std::string_view line) {
   const std::size_t bannerLength = 1 + banner.size();
   const std::size_t subjectLength = subjectBefore_.size() + subject.size() + subjectAfter_.size();
   const std::size_t articleLength = articleBefore_.size() + number + articleAfter_.size();
-  const std::size_t emptyLength = state_.dateText.empty() ? 0 : 2;
-  const std::size_t total = bannerLength + 2 + subjectWord_.size() + subjectLength + 2 + articleLength + 2 + emptyLength;
-  const bool whole = total <= TextOutput::kBlockSize;
+  const bool dated = !state_.dateText.empty();
+  const std::size_t total = bannerLength + 2 + subjectWord_.size() + subjectLength + 2 + articleLength + 2 + (dated ? 2 : 0);
   // Each piece in a few fixed-size moves: most are short.
   auto put = [](char* at, std::string_view text) {
     LineScanner::copyRun(at, text.data(), text.size());
     return at + text.size();
   };
-  char* const start = output_.room(whole ? total : bannerLength + 2);
-  char* at = start;
-  *at++ = '\f';
-  at = put(at, banner);
-  if (!whole) {
+  if (total <= TextOutput::kBlockSize) {
+    // The fixed bytes between the banner, the subject and the number lie
+    // joined already, line ends and all.
+    char* at = output_.room(total);
+    *at++ = '\f';
+    at = put(at, banner);
+    at = put(at, beforeSubject_);
+    at = put(at, subject);
+    at = put(at, beforeNumber_);
+    at = put(at, std::string_view(lead, number));
+    put(at, dated ? std::string_view(afterNumber_) : std::string_view(afterNumber_).substr(0, afterNumber_.size() - 2));
+    output_.commit(total);
+  } else {
+    char* at = output_.room(bannerLength + 2);
+    *at++ = '\f';
+    put(at, banner);
     output_.commitLine(bannerLength);
     output_.write(subjectWord_);
     at = output_.room(subjectLength + 2);
-  } else {
-    at = put(at, "\r\n");
-    at = put(at, subjectWord_);
-  }
-  at = put(at, subjectBefore_);
-  at = put(at, subject);
-  at = put(at, subjectAfter_);
-  if (!whole) {
+    at = put(at, subjectBefore_);
+    at = put(at, subject);
+    put(at, subjectAfter_);
     output_.commitLine(subjectLength);
     at = output_.room(articleLength + 2);
-  } else {
-    at = put(at, "\r\n");
-  }
-  at = put(at, articleBefore_);
-  at = put(at, std::string_view(lead, number));
-  at = put(at, articleAfter_);
-  if (!whole) {
+    at = put(at, articleBefore_);
+    at = put(at, std::string_view(lead, number));
+    put(at, articleAfter_);
     output_.commitLine(articleLength);
-    if (emptyLength != 0) output_.writeLine("");
-  } else {
-    at = put(at, emptyLength != 0 ? "\r\n\r\n" : "\r\n");
-    output_.commit(total);
+    if (dated) output_.writeLine("");
   }
   state_.census.noteArticle(state_.dateText.empty() ? 3 : 4);
 }
