@@ -470,6 +470,15 @@ TEST(TextInput, TheFirstLineAloneIsTheLineReadLineReads) {
     EXPECT_TRUE(input.atEnd()) << name << ": nothing is read after it";
     input.close();
   }
+  // A directory put in its place fails at the read, as readLine's does.
+  ASSERT_TRUE(std::filesystem::remove(dir.pathOf("Head.Ans")));
+  ASSERT_TRUE(std::filesystem::create_directory(dir.pathOf("HEAD.ANS")));
+  TextInput input;
+  EXPECT_EQ(errorRaisedBy([&] {
+              input.reopen("Head.Ans");
+              input.readFirstLine();
+            }),
+            kPathFileAccessError);
 }
 
 }  // namespace quorlin
