@@ -1,6 +1,7 @@
 #include "news/article_header.h"
 
-#include <cstring>
+#include <cstdint>
+#include <string_view>
 
 #include "news/line_scanner.h"
 #include "news/text_limits.h"
@@ -92,7 +93,8 @@ void ArticleHeader::open(std::string_view line) {
   const std::size_t subjectLength = subjectBefore_.size() + subject.size() + subjectAfter_.size();
   const std::size_t articleLength = articleBefore_.size() + number + articleAfter_.size();
   const bool dated = !state_.dateText.empty();
-  const std::size_t total = bannerLength + 2 + subjectWord_.size() + subjectLength + 2 + articleLength + 2 + (dated ? 2 : 0);
+  const std::size_t total =
+      bannerLength + 2 + subjectWord_.size() + subjectLength + 2 + articleLength + 2 + (dated ? 2 : 0);
   // Each piece in a few fixed-size moves: most are short.
   auto put = [](char* at, std::string_view text) {
     LineScanner::copyRun(at, text.data(), text.size());
@@ -108,7 +110,8 @@ void ArticleHeader::open(std::string_view line) {
     at = put(at, subject);
     at = put(at, beforeNumber_);
     at = put(at, std::string_view(lead, number));
-    put(at, dated ? std::string_view(afterNumber_) : std::string_view(afterNumber_).substr(0, afterNumber_.size() - 2));
+    const std::string_view after = afterNumber_;
+    put(at, dated ? after : after.substr(0, after.size() - 2));
     output_.commit(total);
   } else {
     char* at = output_.room(bannerLength + 2);
@@ -128,7 +131,7 @@ void ArticleHeader::open(std::string_view line) {
     output_.commitLine(articleLength);
     if (dated) output_.writeLine("");
   }
-  state_.census.noteArticle(state_.dateText.empty() ? 3 : 4);
+  state_.census.noteArticle(dated ? 4 : 3);
 }
 
 }  // namespace quorlin
