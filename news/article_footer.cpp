@@ -70,49 +70,93 @@ ArticleFooter::ArticleFooter(const Palette& palette, TextOutput& output, const C
   };
 
   // The rule: 80 visible columns, symmetric at its ends, no reset.
-  piece(rule_, brightCyan, std::string(1, kDoubleRule));
-  piece(rule_, brightBlue, std::string(1, kDoubleRule));
-  piece(rule_, normalBlue, std::string(3, kDoubleRule));
-  piece(rule_, brightCyan, std::string(1, kSquare));
-  rule_ += brightWhite;
-  timeAt_ = rule_.size();
-  rule_ += "HH:MM:SS";
-  piece(rule_, brightCyan, std::string(1, kSquare));
-  piece(rule_, normalBlue, std::string(46, kDoubleRule));
-  piece(rule_, brightCyan, std::string(1, kSquare));
-  rule_ += brightWhite;
-  dateAt_ = rule_.size();
-  rule_ += "MM-DD-YYYY";
-  piece(rule_, brightCyan, std::string(1, kSquare));
-  piece(rule_, normalBlue, std::string(5, kDoubleRule));
-  piece(rule_, brightBlue, std::string(1, kDoubleRule));
-  piece(rule_, brightCyan, std::string(1, kDoubleRule));
+  std::string rule;
+  std::string prompt;
+  piece(rule, brightCyan, std::string(1, kDoubleRule));
+  piece(rule, brightBlue, std::string(1, kDoubleRule));
+  piece(rule, normalBlue, std::string(3, kDoubleRule));
+  piece(rule, brightCyan, std::string(1, kSquare));
+  rule += brightWhite;
+  const std::size_t timeInRule = rule.size();
+  rule += "HH:MM:SS";
+  piece(rule, brightCyan, std::string(1, kSquare));
+  piece(rule, normalBlue, std::string(46, kDoubleRule));
+  piece(rule, brightCyan, std::string(1, kSquare));
+  rule += brightWhite;
+  const std::size_t dateInRule = rule.size();
+  rule += "MM-DD-YYYY";
+  piece(rule, brightCyan, std::string(1, kSquare));
+  piece(rule, normalBlue, std::string(5, kDoubleRule));
+  piece(rule, brightBlue, std::string(1, kDoubleRule));
+  piece(rule, brightCyan, std::string(1, kDoubleRule));
 
   // The prompt: - PreSS <-' To Continue -, then the pause code.
-  piece(prompt_, normalCyan, "                        - P");
-  piece(prompt_, brightCyan, "r");
-  piece(prompt_, normalCyan, "e");
-  piece(prompt_, brightCyan, "S");
-  prompt_ += "S ";
-  piece(prompt_, normalMagenta, "\x11");
-  piece(prompt_, brightMagenta, "\xC4\xD9");
-  piece(prompt_, brightCyan, " T");
-  piece(prompt_, normalCyan, "o");
-  prompt_ += " Co";
-  piece(prompt_, brightCyan, "ntin");
-  piece(prompt_, normalCyan, "ue -");
-  prompt_ += '\x01';
+  piece(prompt, normalCyan, "                        - P");
+  piece(prompt, brightCyan, "r");
+  piece(prompt, normalCyan, "e");
+  piece(prompt, brightCyan, "S");
+  prompt += "S ";
+  piece(prompt, normalMagenta, "\x11");
+  piece(prompt, brightMagenta, "\xC4\xD9");
+  piece(prompt, brightCyan, " T");
+  piece(prompt, normalCyan, "o");
+  prompt += " Co";
+  piece(prompt, brightCyan, "ntin");
+  piece(prompt, normalCyan, "ue -");
+  prompt += '\x01';
+
+  lines_ = "\r\n\r\n";
+  ruleAt_ = lines_.size();
+  ruleSize_ = rule.size();
+  lines_ += rule + "\r\n";
+  promptAt_ = lines_.size();
+  promptSize_ = prompt.size();
+  lines_ += prompt + "\r\n";
+  timeAt_ = ruleAt_ + timeInRule;
+  dateAt_ = ruleAt_ + dateInRule;
+}
+
+ArticleFooter::~ArticleFooter() = default;
+
+void ArticleFooter::setTime() {
+  const TimeOfDay time = clock_.timeOfDay();
+  const CalendarDate date = clock_.date();
+  // The same second, and the same side of its half: the same text.
+  if (!set_ || time.second != time_.second || time.minute != time_.minute || time.hour != time_.hour ||
+      (time.hundredths >= 50) != (time_.hundredths >= 50)) {
+    putTimeText(lines_.data() + timeAt_, time);
+  }
+  if (!set_ || date.day != date_.day || date.month != date_.month || date.year != date_.year) {
+    putDateText(lines_.data() + dateAt_, date);
+  }
+  set_ = true;
+  time_ = time;
+  date_ = date;
 }
 
 void ArticleFooter::write() {
-  const TimeOfDay time = clock_.timeOfDay();
-  const CalendarDate date = clock_.date();
-  putTimeText(rule_.data() + timeAt_, time);
-  putDateText(rule_.data() + dateAt_, date);
-  // Each line is far shorter than a block, so writing it whole goes to the
-  // file in the same blocks as writing it piece by piece.
-  output_.writeLine(rule_);
-  output_.writeLine(prompt_);
+  setTime();
+  writeLines(ruleAt_);
+}
+
+void ArticleFooter::writeAfterEmptyLines() {
+  setTime();
+  writeLines(0);
+}
+
+void ArticleFooter::writeLines(std::size_t from) {
+  // No more than a block in one call goes to the file in the same blocks
+  // as the lines one by one; a palette of long escapes could make more.
+  if (lines_.size() - from <= TextOutput::kBlockSize) {
+    output_.write(std::string_view(lines_).substr(from));
+    return;
+  }
+  if (from == 0) {
+    output_.writeLine("");
+    output_.writeLine("");
+  }
+  output_.writeLine(std::string_view(lines_).substr(ruleAt_, ruleSize_));
+  output_.writeLine(std::string_view(lines_).substr(promptAt_, promptSize_));
 }
 
 }  // namespace quorlin

@@ -93,5 +93,42 @@ TEST(ArticleFooter, ReadsTheClockForEveryFooterTimeFirst) {
   EXPECT_EQ(same, first) << "two footers differ only in the time";
 }
 
+
+// The footer's texts are kept from one footer to the next and put in again
+// only where the clock reads otherwise: each footer of a run of readings
+// still shows its own, whether the reading changes the text or not, and the
+// close of an article writes the same bytes after its two empty lines.
+TEST(ArticleFooter, EveryFooterShowsItsOwnReadingOfTheClock) {
+  const struct {
+    TimeOfDay time;
+    CalendarDate date;
+  } readings[] = {
+      {{13, 5, 9, 10}, {2026, 12, 22}},  {{13, 5, 9, 20}, {2026, 12, 22}},  // the same text
+      {{13, 5, 9, 50}, {2026, 12, 22}},  {{13, 5, 9, 99}, {2026, 12, 22}},  // the next second
+      {{13, 5, 10, 0}, {2026, 12, 22}},  {{13, 6, 10, 0}, {2026, 12, 22}},  {{14, 6, 10, 0}, {2026, 12, 22}},
+      {{23, 59, 59, 60}, {2026, 12, 22}}, {{23, 59, 59, 60}, {2026, 12, 23}}, {{0, 0, 0, 0}, {2026, 1, 23}},
+      {{0, 0, 0, 0}, {2027, 1, 23}},     {{0, 0, 0, 0}, {2027, 1, 23}},
+  };
+  for (const bool afterEmptyLines : {false, true}) {
+    NewsCompile compile;
+    std::size_t next = 0;
+    compile.clock.timeOfDay = [&] { return readings[next].time; };
+    compile.clock.date = [&] { return readings[next++].date; };
+    std::string expected;
+    for (const auto& reading : readings) {
+      std::string footer = fixedFooter();
+      footer.replace(footer.find("13:05:09"), 8, timeText(reading.time));
+      footer.replace(footer.find("12-22-2026"), 10, dateText(reading.date));
+      expected += (afterEmptyLines ? "\r\n\r\n" : "") + footer;
+      if (afterEmptyLines) {
+        compile.footer.writeAfterEmptyLines();
+      } else {
+        compile.footer.write();
+      }
+    }
+    EXPECT_TRUE(sameBytes(compile.result(), expected)) << (afterEmptyLines ? "after empty lines" : "alone");
+  }
+}
+
 }  // namespace
 }  // namespace quorlin

@@ -1,7 +1,9 @@
 #include "news/article_header.h"
 
-#include <cstring>
+#include <cstdint>
+#include <string_view>
 
+#include "news/line_scanner.h"
 #include "news/text_limits.h"
 #include "textio/fatal_error.h"
 #include "textio/text_input.h"
@@ -19,6 +21,9 @@ ArticleHeader::ArticleHeader(CompileState& state, const Palette& palette, TextOu
   subjectAfter_ = normalCyan + "]" + palette.reset;
   articleBefore_ = brightCyan + "Article:" + normalCyan + "[" + brightMagenta;
   articleAfter_ = normalCyan + " ]";
+  beforeSubject_ = "\r\n" + subjectWord_ + subjectBefore_;
+  beforeNumber_ = subjectAfter_ + "\r\n" + articleBefore_;
+  afterNumber_ = articleAfter_ + "\r\n\r\n";
 }
 
 ArticleHeader::~ArticleHeader() = default;
@@ -35,61 +40,98 @@ void ArticleHeader::open(std::string_view line) {
   const std::string_view subject = line.substr(first - 1, close - (first - 1));
   if (subjectBefore_.size() + subject.size() + subjectAfter_.size() > kMaxText) raise(kIllegalFunctionCall);
 
-  if (state_.articleCount != 1) {
-    output_.writeLine("");
-    output_.writeLine("");
-    footer_.write();
-  }
+  if (state_.articleCount != 1) footer_.writeAfterEmptyLines();
 
-  // The first opening looks at the file; it is opened again for every
-  // article after it, and a look each time would cost more than the read.
+  // The first opening looks at the file, and the census at its bytes; it
+  // is opened again for every article after it, and a look each time would
+  // cost more than the read, of its first line alone.
   // No memory for the channel fails its opening.
   if (!head_) head_ = std::make_unique_for_overwrite<TextInput>();
   TextInput& head = *head_;
+  std::string_view banner;
   if (state_.articleCount == 1) {
     head.open("Head.Ans", output_);
+    banner = head.readLine(nullptr);
+    state_.census.noteBanner(head.sawLf(), head.sawCr(), head.encoding(), banner, head.ansi());
   } else {
     head.reopen("Head.Ans");
+    banner = head.readFirstLine();
   }
-  const std::string_view banner = head.readLine(nullptr);
-  state_.census.noteBanner(head.sawLf(), head.sawCr(), head.encoding(), banner, head.ansi());
   head.close();
-  // The lines are put together where they will be written.
-  char* at = output_.room(1 + banner.size() + 2);
-  at[0] = '\f';
-  std::memcpy(at + 1, banner.data(), banner.size());
-  output_.commitLine(1 + banner.size());
 
-  output_.write(subjectWord_);
+  // The count in decimal, with its one leading space (1 gives " 1"): the
+  // count before it counted on by one in its digits, or, for any other
+  // count, gathered from its last digit up.
+  char* const digitsEnd = digits_ + sizeof digits_;
+  if (state_.articleCount == digitsCount_ + 1 && digitsCount_ != 0) {
+    char* digit = digitsEnd;
+    while (*--digit == '9') *digit = '0';
+    if (*digit == ' ') {
+      *digit = '1';
+      *--digitsLead_ = ' ';
+    } else {
+      ++*digit;
+    }
+  } else {
+    digitsLead_ = digitsEnd;
+    std::uint64_t count = state_.articleCount;
+    do {
+      *--digitsLead_ = static_cast<char>('0' + count % 10);
+      count /= 10;
+    } while (count != 0);
+    *--digitsLead_ = ' ';
+  }
+  digitsCount_ = state_.articleCount;
+  const char* const lead = digitsLead_;
+  const std::size_t number = static_cast<std::size_t>(digitsEnd - lead);
+
+  // The banner line, the subject line, the article line and, while a date
+  // text is set, an empty line, put together where they will be written:
+  // in one call when they make no more than a block, which goes to the file
+  // in the same blocks as the lines one by one.
+  const std::size_t bannerLength = 1 + banner.size();
   const std::size_t subjectLength = subjectBefore_.size() + subject.size() + subjectAfter_.size();
-  at = output_.room(subjectLength + 2);
-  std::memcpy(at, subjectBefore_.data(), subjectBefore_.size());
-  at += subjectBefore_.size();
-  std::memcpy(at, subject.data(), subject.size());
-  at += subject.size();
-  std::memcpy(at, subjectAfter_.data(), subjectAfter_.size());
-  output_.commitLine(subjectLength);
-
-  // The count in decimal, with its one leading space (1 gives " 1"),
-  // gathered from its last digit up.
-  char digits[24];
-  char* lead = digits + sizeof digits;
-  std::uint64_t count = state_.articleCount;
-  do {
-    *--lead = static_cast<char>('0' + count % 10);
-    count /= 10;
-  } while (count != 0);
-  *--lead = ' ';
-  const std::size_t number = static_cast<std::size_t>(digits + sizeof digits - lead);
   const std::size_t articleLength = articleBefore_.size() + number + articleAfter_.size();
-  at = output_.room(articleLength + 2);
-  std::memcpy(at, articleBefore_.data(), articleBefore_.size());
-  std::memcpy(at + articleBefore_.size(), lead, number);
-  std::memcpy(at + articleBefore_.size() + number, articleAfter_.data(), articleAfter_.size());
-  output_.commitLine(articleLength);
-
-  if (!state_.dateText.empty()) output_.writeLine("");
-  state_.census.noteArticle(state_.dateText.empty() ? 3 : 4);
+  const bool dated = !state_.dateText.empty();
+  const std::size_t total =
+      bannerLength + 2 + subjectWord_.size() + subjectLength + 2 + articleLength + 2 + (dated ? 2 : 0);
+  // Each piece in a few fixed-size moves: most are short.
+  auto put = [](char* at, std::string_view text) {
+    LineScanner::copyRun(at, text.data(), text.size());
+    return at + text.size();
+  };
+  if (total <= TextOutput::kBlockSize) {
+    // The fixed bytes between the banner, the subject and the number lie
+    // joined already, line ends and all.
+    char* at = output_.room(total);
+    *at++ = '\f';
+    at = put(at, banner);
+    at = put(at, beforeSubject_);
+    at = put(at, subject);
+    at = put(at, beforeNumber_);
+    at = put(at, std::string_view(lead, number));
+    const std::string_view after = afterNumber_;
+    put(at, dated ? after : after.substr(0, after.size() - 2));
+    output_.commit(total);
+  } else {
+    char* at = output_.room(bannerLength + 2);
+    *at++ = '\f';
+    put(at, banner);
+    output_.commitLine(bannerLength);
+    output_.write(subjectWord_);
+    at = output_.room(subjectLength + 2);
+    at = put(at, subjectBefore_);
+    at = put(at, subject);
+    put(at, subjectAfter_);
+    output_.commitLine(subjectLength);
+    at = output_.room(articleLength + 2);
+    at = put(at, articleBefore_);
+    at = put(at, std::string_view(lead, number));
+    put(at, articleAfter_);
+    output_.commitLine(articleLength);
+    if (dated) output_.writeLine("");
+  }
+  state_.census.noteArticle(dated ? 4 : 3);
 }
 
 }  // namespace quorlin

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -43,6 +44,16 @@ class ArticleHeader {
   std::string subjectAfter_;   // normal cyan, "]", the reset
   std::string articleBefore_;  // bright cyan, "Article:", normal cyan, "[", bright magenta
   std::string articleAfter_;   // normal cyan, " ]"
+  // The same joined with the line ends between them, for the lines put
+  // together in one copy.
+  std::string beforeSubject_;  // CR LF, subjectWord_, subjectBefore_
+  std::string beforeNumber_;   // subjectAfter_, CR LF, articleBefore_
+  std::string afterNumber_;    // articleAfter_, CR LF, and CR LF for the empty line of a date
+  // The decimal text of the count of the last article opened (0: none),
+  // from digitsLead_ to the end of digits_, with its leading space.
+  std::uint64_t digitsCount_ = 0;
+  char digits_[24];
+  char* digitsLead_ = digits_ + sizeof digits_;
 };
 
 }  // namespace quorlin

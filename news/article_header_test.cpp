@@ -196,5 +196,39 @@ TEST(ArticleHeader, WritesTheArticleNumberWithOneLeadingSpace) {
   }
 }
 
+
+// The opening lines go out in one piece when they make no more than a
+// block, and line by line when more: the same bytes either way, wherever
+// in the block they begin, with and without the empty line of a date, and
+// the number counted on from any count.
+TEST(ArticleHeader, TheOpeningIsTheSameInOnePieceAndLineByLine) {
+  for (const std::size_t banner : {1u, 300u, 380u, 400u, 430u, 470u, 600u}) {
+    for (const std::size_t subject : {1u, 60u}) {
+      for (const std::size_t before : {0u, 1u, 200u, 470u, 490u, 510u}) {
+        for (const bool dated : {false, true}) {
+          NewsCompile compile;
+          compile.dir.write("Head.Ans", std::string(banner, 'B') + "\r\n");
+          const std::string text(subject, 's');
+          std::vector<std::string> lines;
+          if (before != 0) lines.push_back(std::string(before, 'x'));
+          lines.push_back(std::string(dated ? "DATE[12/24/26]" : "") + "SUBJECT[" + text + "]");
+          lines.push_back(std::string(dated ? "DATE[12/24/26]" : "") + "SUBJECT[" + text + "]");
+          compile.scan(lines);
+          compile.state.articleCount = 40;
+          compile.scan({"SUBJECT[" + text + "]"});
+          const std::string opening = "\f" + std::string(banner, 'B') + "\r\n" + subjectLine(text);
+          const std::string empty = dated ? "\r\n" : "";
+          const std::string between = "\r\n\r\n" + fixedFooter();
+          std::string expected = before != 0 ? std::string(20, ' ') + std::string(before, 'x') + "\r\n" : "";
+          expected += opening + articleLine(1) + empty + between + opening + articleLine(2) + empty + between +
+                      opening + articleLine(41) + empty;
+          EXPECT_TRUE(sameBytes(compile.result(), expected))
+              << "banner " << banner << ", subject " << subject << ", after " << before << (dated ? ", dated" : "");
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace quorlin

@@ -109,7 +109,18 @@ bool hasAvx2() {
 }
 
 // Chosen once as the program starts: no reading of the text comes before.
+// The benchmark's build of the SSE2 path (QUORLIN_FLAGGING_SSE2) takes it
+// whatever the processor has.
+#ifdef QUORLIN_FLAGGING_SSE2
+// Called through the pointer all the same, as on a processor without AVX2.
+const ByteFlagging bestFlagging = [] {
+  ByteFlagging flagging = flagBytesSse2;
+  asm("" : "+r"(flagging));
+  return flagging;
+}();
+#else
 const ByteFlagging bestFlagging = hasAvx2() ? flagBytesAvx2 : flagBytesSse2;
+#endif
 
 }  // namespace
 

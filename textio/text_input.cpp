@@ -27,7 +27,7 @@ void TextInput::reopen(std::string_view name) { openChecked(name, nullptr, false
 
 void TextInput::openChecked(std::string_view name, const TextOutput* output, bool look) {
   close();
-  name_ = name;
+  if (name_ != name) name_ = name;  // a file opened again keeps its name
   HostFile opened;
   if (const ErrorNumber failed = openForReading(name, opened)) {
     raise(failed, FailureDetail{name_, FailureDetail::Step::kOpen, lastHostErrorText()});
@@ -68,17 +68,20 @@ FileIdentity TextInput::refuseUnfit(HostFile& opened, const TextOutput* output) 
   return identity;
 }
 
-void TextInput::readBlock() {
+std::size_t TextInput::readBlockUnseen() {
   std::size_t got = 0;
-  const std::size_t at = count_;
-  if (const ErrorNumber failed = quorlin::readBlock(file_, buffer_.data() + at, kBlockSize, got)) {
+  if (const ErrorNumber failed = quorlin::readBlock(file_, buffer_.data() + count_, kBlockSize, got)) {
     raise(failed, FailureDetail{name_, FailureDetail::Step::kRead, lastHostErrorText()});
   }
   count_ += got;
-  if (got == 0) {
-    ended_ = true;
-    return;
-  }
+  if (got == 0) ended_ = true;
+  return got;
+}
+
+void TextInput::readBlock() {
+  const std::size_t at = count_;
+  const std::size_t got = readBlockUnseen();
+  if (got == 0) return;
   if (got == kBlockSize && at % kFlagWordBytes == 0) {
     // The common block: whole words of its own.
     const bool high = flagBytes(buffer_.data() + at, kBlockSize / kFlagWordBytes, kMarked, &flags_[at / kFlagWordBytes]);
@@ -137,6 +140,34 @@ int TextInput::peek() {
 
 std::string TextInput::readLine() { return std::string(readLine(nullptr)); }
 
+std::string_view TextInput::readFirstLine() {
+  std::string_view line;
+  if (next_ == 0 && count_ == 0 && !ended_) {
+    // The first block, as readLine's first look reads it.
+    const std::size_t got = readBlockUnseen();
+    const unsigned char* const bytes = buffer_.data();
+    if (got == 0 || bytes[0] == kCtrlZ) {
+      ended_ = true;
+      fail(kInputPastEnd);
+    }
+    const unsigned char* const end = findLineByte(bytes, bytes + got);
+    const std::size_t at = static_cast<std::size_t>(end - bytes);
+    if (at + 1 < got && *end == kCr) {
+      sawCr_ = true;
+      line = {reinterpret_cast<const char*>(bytes), at};
+    } else {
+      // Flagged as readBlock would have, without the censuses' look.
+      flagFrom(0, 0);
+      line = readLineAfterCheck(nullptr);
+    }
+  } else {
+    line = readLine(nullptr);
+  }
+  next_ = count_;
+  ended_ = true;
+  return line;
+}
+
 // The line being read: its bytes are buffer_[start, kept), and the bytes
 // from `next` on are still to be looked at. Between them lie the NUL bytes
 // dropped, if any: then each run of bytes found is moved down to `kept`.
@@ -174,9 +205,18 @@ std::string_view TextInput::readRest(std::size_t start, std::size_t at, ByteMark
   if (at - start > kMaxLine) failLong(at, at - start, false);
   unsigned char* const bytes = buffer_.data();
   // Most often the line only runs on into the next block: the block is read
-  // after it where there is room, and the search goes on from where it
-  // stopped.
-  while (at == count_ && count_ + kBlockSize <= kBufferSize) {
+  // after it, and the search goes on from where it stopped. Where the
+  // buffer has no room for the block, the line goes to its front first,
+  // ending where a word of the flags begins; its flags are not needed again.
+  while (at == count_) {
+    if (count_ + kBlockSize > kBufferSize) {
+      const std::size_t length = at - start;
+      const std::size_t front = (kFlagWordBytes - length % kFlagWordBytes) % kFlagWordBytes;
+      std::memmove(bytes + front, bytes + start, length);
+      start = front;
+      next_ = front;
+      at = count_ = front + length;
+    }
     readBlock();
     if (ended_) break;
     const std::size_t most = start + kMaxLine + 1;

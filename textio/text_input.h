@@ -145,6 +145,14 @@ class TextInput {
     }
   }
 
+  // The first line of the file that `reopen` has just opened, as readLine
+  // would deliver it, for a file read only for that line: the channel then
+  // reads as ended. When the first block holds the line whole, ended by a
+  // CR whose next byte it holds too, the line is found in the bytes as they
+  // lie, with nothing flagged or told to the censuses; any other line is
+  // read the way readLine reads it. Raises as readLine does.
+  std::string_view readFirstLine();
+
   // Releases the file. Closing a channel that is not open does nothing.
   void close();
 
@@ -246,6 +254,9 @@ class TextInput {
   // Reads the next block after the valid bytes; a read of nothing sets the
   // end flag.
   void readBlock();
+  // The same without flagging the block or telling the censuses of it:
+  // the bytes read.
+  std::size_t readBlockUnseen();
   // Moves the bytes of the line being read to the front of the buffer, with
   // the unread bytes after them, closing the gaps of the NUL bytes dropped.
   struct LineInBuffer;

@@ -141,6 +141,36 @@ TEST(TextInput, MatchesTheByteByByteRulesOnRandomFiles) {
 // Large files of long and short lines, NUL runs and brackets: the lines and
 // the brackets noted in them, as the buffer fills up and its lines move to
 // its front again and again (placed so the blocks after them stay aligned).
+// Lines that never end where a read ends fill the buffer; the line that
+// meets its end goes to the front and is read on there, its brackets noted
+// as before, for lines of each length and so a different place of that
+// end in the line.
+TEST(TextInput, ALineThatMeetsTheEndOfTheBufferIsReadOnAtItsFront) {
+  for (std::size_t length = 1000; length < 1000 + 2 * kFlagWordBytes; length += 7) {
+    std::string bytes;
+    std::string line(length, 'x');
+    for (std::size_t at = 3; at < length; at += 61) line[at] = '[';
+    while (bytes.size() < 200'000) bytes += line + "\r\n";
+    ScratchDir dir(/*enter=*/true);
+    dir.write("News.TXT", bytes);
+    TextInput input;
+    input.open("News.TXT");
+    ByteMarks marks;
+    std::vector<std::size_t> brackets;
+    for (std::size_t at = 0; at < length; ++at) {
+      if (line[at] == '[') brackets.push_back(at);
+    }
+    std::size_t n = 0;
+    while (!input.atEnd()) {
+      ASSERT_EQ(input.readLine(&marks), line) << "length " << length << ", line " << n;
+      ASSERT_EQ(std::vector<std::size_t>(marks.at, marks.at + marks.count), brackets)
+          << "length " << length << ", line " << n;
+      ++n;
+    }
+    EXPECT_EQ(n, bytes.size() / (length + 2));
+  }
+}
+
 TEST(TextInput, NotesTheBracketsOfEveryLineOfLargeFiles) {
   std::mt19937 random(65536);
   std::uniform_int_distribution<int> odds(0, 999);
@@ -216,6 +246,95 @@ std::vector<std::string> plainAndOther(const std::string& bytes, std::size_t lon
     textSeen = true;
   } while (!input.atEnd());
   return lines;
+}
+
+// Every line of `bytes` with its marks and whether it told of a control
+// byte: read one by one with readLineAfterCheck, or, with `runs`, as the
+// driver reads them, plain ones in runs through readLines.
+struct LineRead {
+  std::string line;
+  std::vector<std::uint16_t> marks;
+  bool controls;
+  bool operator==(const LineRead&) const = default;
+};
+std::vector<LineRead> linesRead(const std::string& bytes, bool runs) {
+  ScratchDir dir(/*enter=*/true);
+  dir.write("News.TXT", bytes);
+  TextInput input;
+  std::size_t controls = 0;
+  input.flagControlsIn(controls, 1);
+  input.open("News.TXT");
+  ByteMarks marks;
+  std::vector<LineRead> lines;
+  auto take = [&](std::string_view line, const ByteMarks& noted) {
+    lines.push_back({std::string(line), {noted.at, noted.at + noted.count}, controls != 0});
+    controls = 0;
+  };
+  auto readOne = [&] { take(input.readLineAfterCheck(&marks), marks); };
+  static const ByteMarks none{};
+  // A line too long ends the reading, as a failure of its own.
+  const int failure = errorRaisedBy([&] {
+    while (!input.atEnd()) {
+      if (lines.size() > bytes.size()) {
+        ADD_FAILURE() << "more lines than bytes";
+        break;
+      }
+      if (!runs) {
+        readOne();
+        continue;
+      }
+        input.readLines(
+          TextInput::kMaxLine, [&](std::string_view line) { take(line, none); }, readOne);
+    }
+  });
+  if (failure >= 0) lines.push_back({"failed with " + std::to_string(failure), {}, false});
+  return lines;
+}
+
+// The lines of a run are the lines readLine delivers, with the same marks
+// and the same word of control bytes, the plain ones taken in the run and
+// the others read one by one: for lines that
+// end at every offset of a block, across the end of a block and of the
+// buffer, short and long, with "[", tabs, escapes, NUL bytes, LF and CR
+// alone among them.
+TEST(TextInput, ARunReadsTheLinesReadLineReads) {
+  std::vector<std::string> files;
+  for (std::size_t length = 0; length <= 70; ++length) {
+    std::string bytes;
+    for (std::size_t k = 0; bytes.size() < 3 * TextInput::kBlockSize; ++k) {
+      std::string line(length, 'a');
+      if (length > 0 && k % 3 == 1) line[k % length] = '[';
+      if (length > 1 && k % 7 == 2) line[(k + 1) % length] = '\t';
+      if (length > 2 && k % 11 == 3) line[length - 1] = '[';
+      bytes += line + (k % 13 == 5 ? "\r" : "\r\n");
+    }
+    files.push_back(bytes);
+  }
+  std::mt19937 random(512);
+  std::uniform_int_distribution<int> odds(0, 999);
+  for (int k = 0; k < 6; ++k) {
+    std::string bytes;
+    while (bytes.size() < 200'000) {
+      const int shape = odds(random);
+      const std::size_t length = shape < 700 ? random() % 90 : shape < 950 ? random() % 2000 : random() % 33000;
+      std::string line;
+      while (line.size() < length) {
+        const int b = odds(random);
+        line += b < 60 ? '[' : b < 62 ? '\t' : b < 63 ? '\x1b' : b < 64 ? '\0' : b < 65 ? '\n' : 'x';
+      }
+      bytes += line;
+      bytes += odds(random) < 900 ? "\r\n" : "\r";
+    }
+    files.push_back(bytes);
+  }
+  for (std::size_t f = 0; f < files.size(); ++f) {
+    const std::vector<LineRead> expected = linesRead(files[f], false);
+    const std::vector<LineRead> got = linesRead(files[f], true);
+    ASSERT_EQ(got.size(), expected.size()) << "file " << f;
+    for (std::size_t n = 0; n < got.size(); ++n) {
+      ASSERT_EQ(got[n], expected[n]) << "file " << f << " line " << n + 1;
+    }
+  }
 }
 
 TEST(TextInput, PlainLinesGoAsARunUntilALineNeedsMore) {
@@ -318,4 +437,48 @@ TEST(TextInput, ReopeningSkipsTheLookAndStillRefusesADirectoryPutThereSince) {
 }
 
 }  // namespace
+
+// The first line alone, as the opening of every article after the first
+// reads Head.Ans: the same line and the same failure as readLine, whether
+// it is found in the bytes as they lie or read the long way, for a line end
+// at every place near the end of the first block and of the file.
+TEST(TextInput, TheFirstLineAloneIsTheLineReadLineReads) {
+  ScratchDir dir(/*enter=*/true);
+  std::vector<std::string> files = {"B\r\n", "B", "B\r", "\r\n", "\r", "", "\x1A" "B\r\n", "a\x1A" "b\r\n",
+                                    "a\nb\r\n", "a\n\rb\r\n", std::string("a\0b\r\n", 5), "a\r\rb", "\xDB\xB2 B \r\n"};
+  for (std::size_t length = TextInput::kBlockSize - 3; length <= TextInput::kBlockSize + 2; ++length) {
+    for (const char* end : {"\r\nnext\r\n", "\r", "\r\n", "\rnext", ""}) files.push_back(std::string(length, 'x') + end);
+  }
+  files.push_back(std::string(TextInput::kBlockSize * 3, 'y') + "\r\n");
+  for (const std::string& bytes : files) {
+    dir.write("Head.Ans", bytes);
+    std::string expected;
+    const int expectedError = errorRaisedBy([&] {
+      TextInput first;
+      first.open("Head.Ans");
+      expected = first.readLine();
+    });
+    TextInput input;
+    input.open("Head.Ans");
+    input.close();
+    input.reopen("Head.Ans");
+    std::string line;
+    const int error = errorRaisedBy([&] { line = std::string(input.readFirstLine()); });
+    const std::string name = ::testing::PrintToString(bytes);
+    EXPECT_EQ(error, expectedError) << name;
+    EXPECT_EQ(line, expected) << name;
+    EXPECT_TRUE(input.atEnd()) << name << ": nothing is read after it";
+    input.close();
+  }
+  // A directory put in its place fails at the read, as readLine's does.
+  ASSERT_TRUE(std::filesystem::remove(dir.pathOf("Head.Ans")));
+  ASSERT_TRUE(std::filesystem::create_directory(dir.pathOf("HEAD.ANS")));
+  TextInput input;
+  EXPECT_EQ(errorRaisedBy([&] {
+              input.reopen("Head.Ans");
+              input.readFirstLine();
+            }),
+            kPathFileAccessError);
+}
+
 }  // namespace quorlin

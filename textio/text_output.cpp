@@ -141,6 +141,13 @@ void TextOutput::commit(std::size_t size) {
 }
 
 void TextOutput::commitLineEnd(std::size_t size) {
+  // A line shorter than a block passes the end of the waiting block once
+  // at most, and leaves less than a block after it, with its CR LF or
+  // without: it goes in one commit, its CR LF moved along with it.
+  if (size + 2 < kBlockSize) {
+    commit(size + 2);
+    return;
+  }
   // The text goes first, as a call of its own, so the blocks are written in
   // the sizes `writeLine` gives. Its commit may move the waiting bytes to
   // the front, leaving the CR LF put in behind it where they were: the line
