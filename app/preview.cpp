@@ -122,7 +122,7 @@ int runPreview(TerminalStreams streams) {
   HostFile file;
   std::string words = whyNotShown();
   const bool refused = !words.empty();
-  if (refused || openForReading("News.Ans", file) != kNoError) {
+  if (refused || openForShowing("News.Ans", file) != kNoError) {
     if (!refused) words = lastHostErrorText();
     const std::string directory = currentDirectoryName();
     sendBytes(streams.err, std::string("quorlin: cannot ") + (refused ? "show" : "open") + " News.Ans" +
@@ -143,7 +143,7 @@ int runPreview(TerminalStreams streams) {
   auto block = std::make_unique<std::array<unsigned char, 16 * 1024>>();
   while (!pages.ended()) {
     std::size_t got = 0;
-    if (readBlock(file, block->data(), block->size(), got) != kNoError) {
+    if (readShownBlock(file, block->data(), block->size(), got) != kNoError) {
       why = "quorlin: cannot read News.Ans: " + lastHostErrorText() + "\n";
       break;
     }

@@ -98,12 +98,12 @@ std::string readNewsInto(screen::CallerScreen& screen) {
   const PathPlace news = placeOfEntry("News.Ans");
   if (!news.exists || news.kind != FileKind::kRegular) return "News.Ans is not a file that can be read back";
   HostFile file;
-  if (openForReading("News.Ans", file) != kNoError) return "cannot read News.Ans back: " + lastHostErrorText();
+  if (openForShowing("News.Ans", file) != kNoError) return "cannot read News.Ans back: " + lastHostErrorText();
   std::string why;
   auto block = std::make_unique<std::array<unsigned char, 64 * 1024>>();
   for (;;) {
     std::size_t got = 0;
-    if (readBlock(file, block->data(), block->size(), got) != kNoError) {
+    if (readShownBlock(file, block->data(), block->size(), got) != kNoError) {
       why = "cannot read News.Ans back: " + lastHostErrorText();
       break;
     }

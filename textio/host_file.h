@@ -47,6 +47,12 @@ ErrorNumber openExistingForWriting(std::string_view name, HostFile& file);
 // end of the file.
 ErrorNumber readBlock(HostFile file, void* buffer, std::size_t size, std::size_t& got);
 
+// The same as openForReading and readBlock, for the readings beside the
+// compile: News.Ans read back for a rendition or shown by the preview.
+// The compile's own calls are kept to the compile alone.
+ErrorNumber openForShowing(std::string_view name, HostFile& file);
+ErrorNumber readShownBlock(HostFile file, void* buffer, std::size_t size, std::size_t& got);
+
 // All `size` bytes of `data`. A disk that takes no more gives "Disk full";
 // the bytes it took stay in the file.
 ErrorNumber writeBlock(HostFile file, const void* data, std::size_t size);

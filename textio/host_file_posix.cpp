@@ -44,9 +44,17 @@ FileIdentity identityOf(const struct stat& info) {
   return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
 }
 
-}  // namespace
-
-ErrorNumber openForReading(std::string_view name, HostFile& file) {
+// The opening and the reading of a file to read, inlined in each public
+// form of them: the compile's own (openForReading, readBlock) and the one
+// for readings beside it (openForShowing, readShownBlock), so that the
+// compile's has one caller and the compiler fits it to that one. The two
+// forms are the same code, which GCC would fold into one again.
+#if __has_cpp_attribute(gnu::no_icf)
+#define KEPT_APART [[gnu::no_icf]]
+#else
+#define KEPT_APART
+#endif
+[[gnu::always_inline]] inline ErrorNumber openReading(std::string_view name, HostFile& file) {
   // The name as written is the one the directory search would prefer, so
   // it is tried first; only a name that is not there sends us looking.
   int fd = openRetrying(std::string(name), O_RDONLY);
@@ -73,6 +81,23 @@ ErrorNumber openForReading(std::string_view name, HostFile& file) {
   file = hostFile(fd);
   return kNoError;
 }
+
+[[gnu::always_inline]] inline ErrorNumber readFrom(HostFile file, void* buffer, std::size_t size, std::size_t& got) {
+  ssize_t n;
+  do {
+    n = ::read(descriptor(file), buffer, size);
+  } while (n < 0 && errno == EINTR);
+  if (n < 0) return failure(errno, FileOperation::kRead);
+  got = static_cast<std::size_t>(n);
+  return kNoError;
+}
+
+}  // namespace
+
+ErrorNumber openForReading(std::string_view name, HostFile& file) { return openReading(name, file); }
+
+KEPT_APART ErrorNumber openForShowing(std::string_view name, HostFile& file) { return openReading(name, file); }
+
 
 ErrorNumber openForWriting(std::string_view name, HostFile& file) {
   // No O_TRUNC: the old contents stay until the channel cuts them. An
@@ -113,13 +138,11 @@ ErrorNumber openExistingForWriting(std::string_view name, HostFile& file) {
 }
 
 ErrorNumber readBlock(HostFile file, void* buffer, std::size_t size, std::size_t& got) {
-  ssize_t n;
-  do {
-    n = ::read(descriptor(file), buffer, size);
-  } while (n < 0 && errno == EINTR);
-  if (n < 0) return failure(errno, FileOperation::kRead);
-  got = static_cast<std::size_t>(n);
-  return kNoError;
+  return readFrom(file, buffer, size, got);
+}
+
+KEPT_APART ErrorNumber readShownBlock(HostFile file, void* buffer, std::size_t size, std::size_t& got) {
+  return readFrom(file, buffer, size, got);
 }
 
 ErrorNumber writeBlock(HostFile file, const void* data, std::size_t size) {

@@ -45,9 +45,17 @@ HANDLE openExisting(std::string_view name, DWORD access) {
                      nullptr);
 }
 
-}  // namespace
-
-ErrorNumber openForReading(std::string_view name, HostFile& file) {
+// The opening and the reading of a file to read, inlined in each public
+// form of them: the compile's own (openForReading, readBlock) and the one
+// for readings beside it (openForShowing, readShownBlock), so that the
+// compile's has one caller and the compiler fits it to that one. The two
+// forms are the same code, which GCC would fold into one again.
+#if __has_cpp_attribute(gnu::no_icf)
+#define KEPT_APART [[gnu::no_icf]]
+#else
+#define KEPT_APART
+#endif
+[[gnu::always_inline]] inline ErrorNumber openReading(std::string_view name, HostFile& file) {
   HANDLE handle = openExisting(name, GENERIC_READ);
   if (handle == INVALID_HANDLE_VALUE && GetLastError() == ERROR_ACCESS_DENIED) {
     // A directory opens only as one. Opened so, it is refused by the
@@ -64,6 +72,25 @@ ErrorNumber openForReading(std::string_view name, HostFile& file) {
   file = hostFile(handle);
   return kNoError;
 }
+
+[[gnu::always_inline]] inline ErrorNumber readFrom(HostFile file, void* buffer, std::size_t size, std::size_t& got) {
+  DWORD n = 0;
+  if (!ReadFile(handleOf(file), buffer, static_cast<DWORD>(size), &n, nullptr)) {
+    if (GetLastError() != ERROR_HANDLE_EOF && GetLastError() != ERROR_BROKEN_PIPE) {
+      return lastError(FileOperation::kRead);
+    }
+    n = 0;
+  }
+  got = n;
+  return kNoError;
+}
+
+}  // namespace
+
+ErrorNumber openForReading(std::string_view name, HostFile& file) { return openReading(name, file); }
+
+KEPT_APART ErrorNumber openForShowing(std::string_view name, HostFile& file) { return openReading(name, file); }
+
 
 ErrorNumber openForWriting(std::string_view name, HostFile& file) {
   // OPEN_EXISTING, never TRUNCATE_EXISTING: the old contents stay until the
@@ -93,15 +120,11 @@ ErrorNumber openExistingForWriting(std::string_view name, HostFile& file) {
 }
 
 ErrorNumber readBlock(HostFile file, void* buffer, std::size_t size, std::size_t& got) {
-  DWORD n = 0;
-  if (!ReadFile(handleOf(file), buffer, static_cast<DWORD>(size), &n, nullptr)) {
-    if (GetLastError() != ERROR_HANDLE_EOF && GetLastError() != ERROR_BROKEN_PIPE) {
-      return lastError(FileOperation::kRead);
-    }
-    n = 0;
-  }
-  got = n;
-  return kNoError;
+  return readFrom(file, buffer, size, got);
+}
+
+KEPT_APART ErrorNumber readShownBlock(HostFile file, void* buffer, std::size_t size, std::size_t& got) {
+  return readFrom(file, buffer, size, got);
 }
 
 ErrorNumber writeBlock(HostFile file, const void* data, std::size_t size) {
