@@ -169,7 +169,7 @@ std::string renditionRefusal(const CompileOptions& options) {
     const PathPlace place = placeOf(*a.file);
     for (const auto& news : kNewsFiles) {
       if (samePlace(place, placeOfEntry(news.name))) {
-        return "quorlin: " + std::string(a.option) + " " + *a.file + " names " + std::string(news.name) + ", " +
+        return "quorlin: " + std::string(a.option) + " " + *a.file + " is " + std::string(news.name) + ", " +
                std::string(news.use) + ": the rendition needs a file of its own\n";
       }
     }

@@ -169,8 +169,11 @@ std::string referenceUtf8Row(const std::vector<Cell>& cells, Colour& current) {
       } else {
         out += "\x1b[0;";
         if (current.blink) out += "5;";
-        out += (current.foreground >= 8 ? "9" : "3") + std::to_string(current.foreground % 8) + ";4" +
-               std::to_string(current.background) + "m";
+        out += current.foreground >= 8 ? '9' : '3';
+        out += static_cast<char>('0' + current.foreground % 8);
+        out += ";4";
+        out += static_cast<char>('0' + current.background % 8);
+        out += 'm';
       }
     }
     out += cp437Utf8(cell.code);

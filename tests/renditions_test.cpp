@@ -198,13 +198,13 @@ TEST_F(Renditions, AFileOfTheRunOrOneFileForBothIsRefusedBeforeTheCompile) {
     std::vector<std::string> arguments;
     std::string errors;
   } cases[] = {
-      {{"--html", "News.TXT"}, "quorlin: --html News.TXT names News.TXT, which the run reads"},
-      {{"--utf8", "news.ans"}, "quorlin: --utf8 news.ans names News.Ans, which the run writes"},
-      {{"--html=./HEAD.ANS"}, "quorlin: --html ./HEAD.ANS names Head.Ans, which the run reads"},
-      {{"--html", dir.pathOf("News.Ans")}, "quorlin: --html " + dir.pathOf("News.Ans") + " names News.Ans"},
-      {{"--utf8", "link.html"}, "quorlin: --utf8 link.html names News.TXT"},
+      {{"--html", "News.TXT"}, "quorlin: --html News.TXT is News.TXT, which the run reads"},
+      {{"--utf8", "news.ans"}, "quorlin: --utf8 news.ans is News.Ans, which the run writes"},
+      {{"--html=./HEAD.ANS"}, "quorlin: --html ./HEAD.ANS is Head.Ans, which the run reads"},
+      {{"--html", dir.pathOf("News.Ans")}, "quorlin: --html " + dir.pathOf("News.Ans") + " is News.Ans"},
+      {{"--utf8", "link.html"}, "quorlin: --utf8 link.html is News.TXT"},
       {{"--html", "page", "--utf8", "./PAGE"}, "quorlin: --html page and --utf8 ./PAGE name one file"},
-      {{"--html", "News.TXT", "--check"}, "quorlin: --html News.TXT names News.TXT"},
+      {{"--html", "News.TXT", "--check"}, "quorlin: --html News.TXT is News.TXT"},
   };
   const std::vector<std::string> before = dir.entries();
   for (const auto& c : cases) {
