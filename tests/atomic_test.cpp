@@ -259,36 +259,11 @@ TEST_F(Atomic, ASignalMidCompileLeavesNoNewFileAndTheOldNewsAnsWhole) {
   }
   dir.write("News.Ans", kOld);
   for (const int signal : {SIGTERM, SIGINT}) {
-    std::vector<std::string> command = quorlinCommand();
-    command.push_back("--atomic");
-    const pid_t child = fork();
-    if (child == 0) {
-      if (chdir(dir.path().c_str()) != 0) _exit(120);
-      const int null = open("/dev/null", O_RDWR);
-      dup2(null, 0);
-      dup2(null, 1);
-      dup2(null, 2);
-      std::signal(SIGINT, SIG_DFL);
-      std::vector<char*> argv;
-      for (std::string& word : command) argv.push_back(word.data());
-      argv.push_back(nullptr);
-      execv(argv[0], argv.data());
-      _exit(122);
-    }
     // Sent once the new file has taken some of the news.
     bool writing = false;
-    for (int k = 0; k < 20000 && !writing; ++k) {
-      for (const std::string& name : dir.entries()) {
-        struct stat info {};
-        if (name.ends_with(".new") && stat(dir.pathOf(name).c_str(), &info) == 0 && info.st_size > (1 << 20)) {
-          writing = true;
-        }
-      }
-      if (!writing) std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
-    kill(child, signal);
     int status = 0;
-    waitpid(child, &status, 0);
+    signalWhileWriting(
+        dir, {"--atomic"}, [](const std::string& name) { return name.ends_with(".new"); }, signal, writing, status);
     EXPECT_TRUE(writing) << strsignal(signal) << ": the new file was never seen";
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << strsignal(signal) << ": status " << status;
     EXPECT_EQ(dir.entries(), (std::vector<std::string>{"News.Ans", "News.TXT"})) << strsignal(signal);

@@ -304,37 +304,12 @@ TEST_F(Renditions, ASignalWhileAPageIsWrittenLeavesNoNewFileAndTheOldPageWhole) 
   }
   dir.write("news.html", "yesterday's page");
   for (const int signal : {SIGTERM, SIGINT}) {
-    std::vector<std::string> command = quorlinCommand();
-    for (const char* word : {"--html", "news.html"}) command.push_back(word);
-    const pid_t child = fork();
-    if (child == 0) {
-      if (chdir(dir.path().c_str()) != 0) _exit(120);
-      const int null = open("/dev/null", O_RDWR);
-      dup2(null, 0);
-      dup2(null, 1);
-      dup2(null, 2);
-      std::signal(SIGINT, SIG_DFL);
-      std::vector<char*> argv;
-      for (std::string& word : command) argv.push_back(word.data());
-      argv.push_back(nullptr);
-      execv(argv[0], argv.data());
-      _exit(122);
-    }
     // Sent once the new page has taken some of the news.
     bool writing = false;
-    for (int k = 0; k < 50000 && !writing; ++k) {
-      for (const std::string& name : dir.entries()) {
-        struct stat info {};
-        if (name.starts_with(".news.html.") && stat(dir.pathOf(name).c_str(), &info) == 0 &&
-            info.st_size > (1 << 20)) {
-          writing = true;
-        }
-      }
-      if (!writing) std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
-    kill(child, signal);
     int status = 0;
-    waitpid(child, &status, 0);
+    signalWhileWriting(
+        dir, {"--html", "news.html"}, [](const std::string& name) { return name.starts_with(".news.html."); },
+        signal, writing, status);
     EXPECT_TRUE(writing) << strsignal(signal) << ": the new page was never seen";
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << strsignal(signal) << ": status " << status;
     EXPECT_EQ(dir.entries(), (std::vector<std::string>{"Head.Ans", "NEWS.ANS", "News.TXT", "news.html"}))

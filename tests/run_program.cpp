@@ -8,11 +8,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "tests/scratch_dir.h"
 
@@ -89,6 +91,37 @@ std::vector<std::string> quorlinCommand() {
   std::vector<std::string> command = quorlinEmulator();
   command.emplace_back(quorlinBinary());
   return command;
+}
+
+void signalWhileWriting(const ScratchDir& dir, const std::vector<std::string>& arguments,
+                        const std::function<bool(const std::string&)>& isNew, int signal, bool& seen, int& status) {
+  std::vector<std::string> command = quorlinCommand();
+  command.insert(command.end(), arguments.begin(), arguments.end());
+  const pid_t child = fork();
+  if (child == 0) {
+    if (chdir(dir.path().c_str()) != 0) _exit(120);
+    const int null = open("/dev/null", O_RDWR);
+    dup2(null, 0);
+    dup2(null, 1);
+    dup2(null, 2);
+    std::signal(SIGINT, SIG_DFL);
+    std::vector<char*> argv;
+    for (std::string& word : command) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(122);
+  }
+  seen = false;
+  for (int k = 0; k < 50000 && !seen; ++k) {
+    for (const std::string& name : dir.entries()) {
+      struct stat info {};
+      if (isNew(name) && stat(dir.pathOf(name).c_str(), &info) == 0 && info.st_size > (1 << 20)) seen = true;
+    }
+    if (!seen) std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  kill(child, signal);
+  status = 0;
+  waitpid(child, &status, 0);
 }
 
 rlim_t leastEnough(rlim_t low, rlim_t high, rlim_t step, const std::function<bool(rlim_t)>& enough) {

@@ -11,6 +11,8 @@
 
 namespace quorlin::testing {
 
+class ScratchDir;
+
 struct RunOptions {
   std::string directory;                    // the current directory of the run
   std::optional<rlim_t> fileSizeLimit;      // RLIMIT_FSIZE, SIGXFSZ at its default as in a shell
@@ -57,6 +59,13 @@ std::vector<std::string> quorlinEmulator();
 
 // The argument vector that starts the quorlin under test.
 std::vector<std::string> quorlinCommand();
+
+// Runs quorlin with `arguments` in `dir`, standard streams on /dev/null,
+// and sends it `signal` once a file of `dir` whose name `isNew` picks has
+// grown past 1 MiB (or after some seconds). Whether that file was seen,
+// and the wait status of quorlin, into `seen` and `status`.
+void signalWhileWriting(const ScratchDir& dir, const std::vector<std::string>& arguments,
+                        const std::function<bool(const std::string&)>& isNew, int signal, bool& seen, int& status);
 
 // Whether the quorlin under test is the Windows program.
 inline bool testingWindowsProgram() { return std::string_view(QUORLIN_BINARY).ends_with(".exe"); }
