@@ -19,12 +19,24 @@
 namespace quorlin {
 namespace {
 
-int openRetrying(const std::string& path, int flags) {
+int openRetrying(const char* path, int flags) {
   int fd;
   do {
-    fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY, 0666);
+    fd = ::open(path, flags | O_CLOEXEC | O_NOCTTY, 0666);
   } while (fd < 0 && errno == EINTR);
   return fd;
+}
+
+int openRetrying(const std::string& path, int flags) { return openRetrying(path.c_str(), flags); }
+
+// The same for a name as the channels hold it, put in a buffer of its own
+// when short (Head.Ans is opened once for every article).
+int openRetrying(std::string_view name, int flags) {
+  char path[256];
+  if (name.size() >= sizeof path) return openRetrying(std::string(name), flags);
+  name.copy(path, name.size());
+  path[name.size()] = '\0';
+  return openRetrying(static_cast<const char*>(path), flags);
 }
 
 // The errno of the last failure, for lastHostErrorText.
@@ -57,7 +69,7 @@ FileIdentity identityOf(const struct stat& info) {
 [[gnu::always_inline]] inline ErrorNumber openReading(std::string_view name, HostFile& file) {
   // The name as written is the one the directory search would prefer, so
   // it is tried first; only a name that is not there sends us looking.
-  int fd = openRetrying(std::string(name), O_RDONLY);
+  int fd = openRetrying(name, O_RDONLY);
   int err = errno;
   if (fd < 0 && err == ENOENT) {
     // A directory that cannot be listed leaves the name not found.
