@@ -35,6 +35,29 @@ TEST(FindEntry, FindsANameWhateverItsCaseAndPrefersTheExactOne) {
   EXPECT_FALSE(entryFor("News").has_value());
 }
 
+// A name to read is put in a buffer of 256 bytes when it fits, with its
+// end after it; a longer one goes its own way. Either way the same file.
+TEST(OpenForReading, ANameOpensTheSameFileEitherSideOfItsBuffersEnd) {
+  testing::ScratchDir dir(/*enter=*/true);
+  dir.write("abcd", "four");
+  dir.write("abcde", "five");
+  for (const std::size_t length : {6u, 254u, 255u, 256u, 257u, 300u}) {
+    // "./" repeated before a file name of four or five letters.
+    const std::string file = length % 2 == 0 ? "abcd" : "abcde";
+    std::string name;
+    while (name.size() + file.size() < length) name += "./";
+    name += file;
+    ASSERT_EQ(name.size(), length);
+    HostFile opened;
+    ASSERT_EQ(openForReading(name, opened), kNoError) << length;
+    char bytes[8] = {};
+    std::size_t got = 0;
+    EXPECT_EQ(readBlock(opened, bytes, sizeof bytes, got), kNoError) << length;
+    EXPECT_EQ(std::string(bytes, got), length % 2 == 0 ? "four" : "five") << length;
+    closeFile(opened);
+  }
+}
+
 TEST(FileIdentity, KindsOfWhatWasOpened) {
   testing::ScratchDir dir(/*enter=*/true);
   dir.write("plain", "x");
