@@ -261,20 +261,24 @@ Outcome compile(Console& console, const Clock& clock, const Pass& pass) {
       std::size_t linesRead = progress.linesRead;
       TextOutput::LineRoom room = ans.lineRoom();
       news.readLines(
-          LineScanner::kLongestPlain,
           [&](std::string_view line) {
-            ++linesRead;
             const std::size_t length = LineScanner::kIndent + line.size();
-            if (static_cast<std::size_t>(room.end - room.put) >= length + 2) {
-              room.put = LineScanner::putPlain(room.put, line);
-            } else {
-              ans.endLines(room);
-              progress.linesRead = linesRead;
-              progress.line = line;
-              scanner.writePlain(line);
-              room = ans.lineRoom();
-            }
+            if (static_cast<std::size_t>(room.end - room.put) < length + 2) return false;
+            room.put = LineScanner::putPlain(room.put, line);
+            ++linesRead;
             if (length > TextCensus::kScreenColumns) state.census.noteBody(length, linesRead);
+            return true;
+          },
+          [&](std::string_view line) {
+            // A line too long to be copied whole is read as any other.
+            if (line.size() > LineScanner::kLongestPlain) return false;
+            ans.endLines(room);
+            progress.linesRead = ++linesRead;
+            progress.line = line;
+            scanner.writePlain(line);
+            room = ans.lineRoom();
+            state.census.noteBody(LineScanner::kIndent + line.size(), linesRead);
+            return true;
           },
           [&] {
             ans.endLines(room);
@@ -285,6 +289,16 @@ Outcome compile(Console& console, const Clock& clock, const Pass& pass) {
             scanner.scan(progress.line, brackets);
             noteColumns();
             room = ans.lineRoom();
+          },
+          [&](auto&& read) {
+            // The next block, for the line being read: read as readLine
+            // reads it, the lines before it counted.
+            ans.endLines(room);
+            site = CallSite::kReadLine;
+            progress.linesRead = linesRead + 1;
+            read();
+            progress.linesRead = linesRead;
+            site = CallSite::kScanLine;
           });
       ans.endLines(room);
       progress.linesRead = linesRead;

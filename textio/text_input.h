@@ -38,6 +38,8 @@ class TextInput {
   static constexpr unsigned char kCr = 13;
   // The byte whose offsets in a line `readLine` notes fastest.
   static constexpr unsigned char kMarked = '[';
+  // The bytes past a plain line that readLines leaves readable.
+  static constexpr std::size_t kOverread = 64;
 
   TextInput() = default;
   TextInput(const TextInput&) = delete;
@@ -101,48 +103,96 @@ class TextInput {
   }
 
   // Goes through the lines that follow, as readLine would deliver them,
-  // for as long as a byte of text is at hand in the buffer. Each plain line
-  // (whole in the buffer, ended by a CR whose next byte has been read, no
-  // longer than `longest`, with no flagged byte before the CR: no kMarked
-  // byte, no other control byte) is taken and handed to `plain`; for any
-  // other line `other` is called, which reads it (readLineAfterCheck, which
-  // may read on into the file). Returns where atEnd must tell whether the
-  // text goes on. `plain` does not call this channel; nothing but `other`
+  // for as long as a byte of text is at hand. Each plain line (ended by a
+  // CR whose next byte has been read, with no flagged byte before the CR:
+  // no kMarked byte, no other control byte) is handed to `plain`, its
+  // bytes followed in the buffer by at least kOverread bytes that may be
+  // read (of any value). `plain` calls nothing and returns whether it took
+  // the line; a line it leaves goes to `plainAfterAll`, which may call
+  // anything but this channel and returns whether it took it, and a line
+  // neither takes is read as any other. For any other line `other` is
+  // called, which reads it (readLineAfterCheck, which may read on into the
+  // file). A plain line that runs on past the bytes read has the next block
+  // read for it, through `reading`, which is handed the read to make and
+  // makes it (the line being read is the next one). Returns where atEnd
+  // must tell whether the text goes on. Nothing but `other` and `reading`
   // reads the file. Inline: a run of plain text goes through this loop and
-  // no other.
-  template <typename Plain, typename Other>
-  void readLines(std::size_t longest, Plain&& plain, Other&& other) {
+  // no other, and its inner loop calls nothing, so that what it keeps lives
+  // in registers.
+  template <typename Plain, typename PlainAfterAll, typename Other, typename Reading>
+  void readLines(Plain&& plain, PlainAfterAll&& plainAfterAll, Other&& other, Reading&& reading) {
+    // Where the search for the line at next_ goes on after a block read for
+    // it, or 0.
+    std::size_t goOnFrom = 0;
     while (!ended_) {
       const unsigned char* const bytes = buffer_.data();
       const std::size_t count = count_;
-      for (std::size_t next = next_;;) {
-        if (next >= count) return;
-        std::size_t word = next / kFlagWordBytes;
-        std::size_t at = next;  // the byte of bit 0 of `bits`
-        std::uint64_t bits = flags_[word] >> next % kFlagWordBytes;
-        if (bits == 0) {
-          at = next - next % kFlagWordBytes;
-          do {
-            // No flag before the end of the bytes read: the line runs past them.
-            if ((at += kFlagWordBytes) >= count) goto notPlain;
-            bits = flags_[++word];
-          } while (bits == 0);
+      std::size_t next = next_;  // where the line being looked for begins
+      if (next >= count) return;
+      const std::size_t from = goOnFrom > next ? goOnFrom : next;
+      goOnFrom = 0;
+      std::size_t first = from - from % kFlagWordBytes;  // the byte of bit 0 of `bits`
+      // The flags from `from` on; the LF of a CR LF that ends a line is
+      // cleared with its CR when both lie in one word.
+      std::uint64_t bits = flags_[first / kFlagWordBytes] & (~std::uint64_t{0} << from % kFlagWordBytes);
+      std::size_t at;
+      std::size_t lf;
+      for (;;) {
+        while (bits == 0) {
+          first += kFlagWordBytes;
+          if (first >= count) goto runsOn;
+          bits = flags_[first / kFlagWordBytes];
         }
-        at += static_cast<unsigned>(__builtin_ctzll(bits));
-        if (bytes[at] != kCr || at + 1 == count || at - next > longest) {
+        at = first + static_cast<std::size_t>(__builtin_ctzll(bits));
+        if (bytes[at] != kCr || at + 1 >= count) {
+          if (at < next) {
+            // The LF of the last line's CR LF, begun in this word.
+            bits &= bits - 1;
+            continue;
+          }
+          next_ = next;
           // A Ctrl-Z is flagged: one at `next` is the flag found.
           if (bytes[next] == kCtrlZ) return;
-          break;
+          goto notPlain;
         }
-        const std::size_t after = bytes[at + 1] == kLf ? at + 2 : at + 1;
-        next_ = after;
+        lf = bytes[at + 1] == kLf ? 1 : 0;
         sawCr_ = true;
-        plain(std::string_view(reinterpret_cast<const char*>(bytes + next), at - next));
-        next = after;
+        if (!plain(std::string_view(reinterpret_cast<const char*>(bytes + next), at - next))) break;
+        next = at + 1 + lf;
+        bits &= bits - 1;
+        bits &= bits - lf;
       }
+      // A plain line `plain` left.
+      next_ = next;
+      if (!plainAfterAll(std::string_view(reinterpret_cast<const char*>(bytes + next), at - next))) goto notPlain;
+      next_ = at + 1 + lf;
+      continue;
+    runsOn:
+      // No flag in the bytes read: the line runs on past them. The block
+      // after them is read where the buffer has room for it, and the search
+      // goes on where it stopped.
+      next_ = next;
+      if (next >= count) return;
+      if (count + kBlockSize > kBufferSize || count - next > kMaxLine) goto notPlain;
+      reading([this] { readBlock(); });
+      goOnFrom = count;
+      if (!ended_) continue;
     notPlain:
       other();
     }
+  }
+
+  // The same with the plain lines no longer than `longest` all handed to
+  // `plain`, the blocks read without a word.
+  template <typename Plain, typename Other>
+  void readLines(std::size_t longest, Plain&& plain, Other&& other) {
+    readLines([](std::string_view) { return false; },
+              [&](std::string_view line) {
+                if (line.size() > longest) return false;
+                plain(line);
+                return true;
+              },
+              other, [](auto&& read) { read(); });
   }
 
   // The first line of the file that `reopen` has just opened, as readLine
@@ -290,7 +340,10 @@ class TextInput {
   HostFile file_;
   std::string name_;  // as given to `open`, for the diagnostic of a failure
   FileIdentity identity_;
-  alignas(kFlagWordBytes) std::array<unsigned char, kBufferSize> buffer_;  // not cleared: only bytes read are looked at
+  // Not cleared: only bytes read are looked at, but for the kOverread
+  // bytes past a plain line, which may be copied on with it and are then
+  // written over.
+  alignas(kFlagWordBytes) std::array<unsigned char, kBufferSize + kOverread> buffer_;
   // The flags of buffer_ (textio/line_bytes.h), kept for the bytes from
   // next_ to count_; those of the bytes past count_ in its word are clear.
   std::array<std::uint64_t, kBufferSize / kFlagWordBytes> flags_;

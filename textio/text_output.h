@@ -40,6 +40,10 @@ class TextOutput {
   // built in place, and the blocks written out as the waiting one moves on.
   static constexpr std::size_t kBufferSize = kSmallBuffers ? kMostRoom + 2 * kBlockSize : 96 * 1024;
   static_assert(kBufferSize >= kMostRoom + kBlockSize, "room asked for fits once the waiting bytes are at the front");
+  // The bytes past the room asked for, or past the end of a LineRoom, that
+  // may be written over: scratch, for copies made in fixed-size moves that
+  // run on past the bytes they mean to put. Nothing counts them as written.
+  static constexpr std::size_t kOverrun = 64;
 
   TextOutput() = default;
   TextOutput(const TextOutput&) = delete;
@@ -103,8 +107,9 @@ class TextOutput {
   void commit(std::size_t size);
 
   // Appends the first `size` bytes of the room, then CR LF, as `writeLine`
-  // would; the room must have had space for size + 2.
-  void commitLine(std::size_t size) {
+  // would; the room must have had space for size + 2. Folded into its
+  // callers always: it ends nearly every line.
+  [[gnu::always_inline]] void commitLine(std::size_t size) {
     // Read before the CR LF goes in, which could be taken to change any
     // member.
     char* const end = put_ + size + 2;
@@ -169,7 +174,9 @@ class TextOutput {
   HostFile file_;
   std::string name_;  // as given to `open`, for the diagnostic of a failure
   FileIdentity identity_;
-  std::array<char, kBufferSize> buffer_;  // not cleared: only bytes put in are written
+  // Not cleared: only bytes put in are written. The kOverrun bytes past the
+  // end are scratch only.
+  std::array<char, kBufferSize + kOverrun> buffer_;
   char* put_ = buffer_.data();                    // where the next byte goes
   char* blockEnd_ = buffer_.data() + kBlockSize;  // where the waiting block is full: never past the buffer
   bool replacePending_ = false;
