@@ -261,24 +261,20 @@ Outcome compile(Console& console, const Clock& clock, const Pass& pass) {
       std::size_t linesRead = progress.linesRead;
       TextOutput::LineRoom room = ans.lineRoom();
       news.readLines(
+          LineScanner::kLongestPlain,
           [&](std::string_view line) {
-            const std::size_t length = LineScanner::kIndent + line.size();
-            if (static_cast<std::size_t>(room.end - room.put) < length + 2) return false;
-            room.put = LineScanner::putPlain(room.put, line);
             ++linesRead;
+            const std::size_t length = LineScanner::kIndent + line.size();
+            if (static_cast<std::size_t>(room.end - room.put) >= length + 2) {
+              room.put = LineScanner::putPlain(room.put, line);
+            } else {
+              ans.endLines(room);
+              progress.linesRead = linesRead;
+              progress.line = line;
+              scanner.writePlain(line);
+              room = ans.lineRoom();
+            }
             if (length > TextCensus::kScreenColumns) state.census.noteBody(length, linesRead);
-            return true;
-          },
-          [&](std::string_view line) {
-            // A line too long to be copied whole is read as any other.
-            if (line.size() > LineScanner::kLongestPlain) return false;
-            ans.endLines(room);
-            progress.linesRead = ++linesRead;
-            progress.line = line;
-            scanner.writePlain(line);
-            room = ans.lineRoom();
-            state.census.noteBody(LineScanner::kIndent + line.size(), linesRead);
-            return true;
           },
           [&] {
             ans.endLines(room);

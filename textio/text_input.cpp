@@ -122,8 +122,8 @@ std::size_t TextInput::findWithin(std::size_t from, std::size_t limit, ByteMarks
 }
 
 int TextInput::peek() {
-  if (ended_) return -1;
   if (next_ == count_) {
+    if (ended_) return -1;
     // Nothing read is still needed: the block goes to the front.
     next_ = 0;
     count_ = 0;

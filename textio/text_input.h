@@ -63,8 +63,10 @@ class TextInput {
   void reopen(std::string_view name);
 
   // True when no byte of text is left. Looks at one byte without taking it.
+  // (Bytes read before the physical end was met are text still; a Ctrl-Z
+  // that ended the text stands at next_.)
   bool atEnd() {
-    if (!ended_ && next_ < count_ && buffer_[next_] != kCtrlZ) return false;
+    if (next_ < count_ && buffer_[next_] != kCtrlZ) return false;
     return peek() < 0;
   }
 
@@ -78,7 +80,7 @@ class TextInput {
   // whatever marks->byte says, found with the line's end.
   // Inline, for the common line: it runs for every line of the news.
   std::string_view readLine(ByteMarks* marks) {
-    if (ended_ || next_ == count_ || buffer_[next_] == kCtrlZ) needText();
+    if (next_ >= count_ || buffer_[next_] == kCtrlZ) needText();
     return readLineAfterCheck(marks);
   }
 
@@ -104,47 +106,51 @@ class TextInput {
 
   // Goes through the lines that follow, as readLine would deliver them,
   // for as long as a byte of text is at hand. Each plain line (ended by a
-  // CR whose next byte has been read, with no flagged byte before the CR:
-  // no kMarked byte, no other control byte) is handed to `plain`, its
-  // bytes followed in the buffer by at least kOverread bytes that may be
-  // read (of any value). `plain` calls nothing and returns whether it took
-  // the line; a line it leaves goes to `plainAfterAll`, which may call
-  // anything but this channel and returns whether it took it, and a line
-  // neither takes is read as any other. For any other line `other` is
-  // called, which reads it (readLineAfterCheck, which may read on into the
-  // file). A plain line that runs on past the bytes read has the next block
-  // read for it, through `reading`, which is handed the read to make and
-  // makes it (the line being read is the next one). Returns where atEnd
-  // must tell whether the text goes on. Nothing but `other` and `reading`
-  // reads the file. Inline: a run of plain text goes through this loop and
-  // no other, and its inner loop calls nothing, so that what it keeps lives
-  // in registers.
-  template <typename Plain, typename PlainAfterAll, typename Other, typename Reading>
-  void readLines(Plain&& plain, PlainAfterAll&& plainAfterAll, Other&& other, Reading&& reading) {
-    // Where the search for the line at next_ goes on after a block read for
-    // it, or 0.
-    std::size_t goOnFrom = 0;
+  // CR whose next byte has been read, no longer than `longest`, with no
+  // flagged byte before the CR: no kMarked byte, no other control byte) is
+  // handed to `plain`, its bytes followed in the buffer by at least
+  // kOverread bytes that may be read (of any value). For any other line `other` is called, which reads it
+  // (readLineAfterCheck, which may read on into the file). A plain line
+  // that runs on past the bytes read has the next block read for it where
+  // the search stands, through `reading`, which is handed the read to make
+  // and makes it (the line being read is the next one). Returns where atEnd
+  // must tell whether the text goes on. `plain` does not call this channel;
+  // nothing but `other` and `reading` reads the file. Inline: a run of
+  // plain text goes through this loop and no other.
+  template <typename Plain, typename Other, typename Reading>
+  void readLines(std::size_t longest, Plain&& plain, Other&& other, Reading&& reading) {
     while (!ended_) {
       const unsigned char* const bytes = buffer_.data();
-      const std::size_t count = count_;
       std::size_t next = next_;  // where the line being looked for begins
-      if (next >= count) return;
-      const std::size_t from = goOnFrom > next ? goOnFrom : next;
-      goOnFrom = 0;
-      std::size_t first = from - from % kFlagWordBytes;  // the byte of bit 0 of `bits`
-      // The flags from `from` on; the LF of a CR LF that ends a line is
+      if (next >= count_) return;
+      std::size_t first = next - next % kFlagWordBytes;  // the byte of bit 0 of `bits`
+      // The flags from `next` on; the LF of a CR LF that ends a line is
       // cleared with its CR when both lie in one word.
-      std::uint64_t bits = flags_[first / kFlagWordBytes] & (~std::uint64_t{0} << from % kFlagWordBytes);
-      std::size_t at;
-      std::size_t lf;
+      std::uint64_t bits = flags_[first / kFlagWordBytes] & (~std::uint64_t{0} << next % kFlagWordBytes);
       for (;;) {
         while (bits == 0) {
           first += kFlagWordBytes;
-          if (first >= count) goto runsOn;
+          if (first >= count_) {
+            // No flag in the bytes read: the line runs on past them. The
+            // block after them is read where the buffer has room for it,
+            // and the search goes on in the word the new bytes begin in.
+            // A line that could grow past the longest is left to readRest,
+            // which counts it: the bytes read stay within the longest line
+            // of its start.
+            next_ = next;
+            const std::size_t was = count_;
+            if (next >= was) return;
+            if (was + kBlockSize > kBufferSize || was + kBlockSize > next + kMaxLine) goto notPlain;
+            reading([this] { readBlock(); });
+            if (ended_) goto notPlain;
+            first = was - was % kFlagWordBytes;
+            bits = flags_[first / kFlagWordBytes] & (~std::uint64_t{0} << was % kFlagWordBytes);
+            continue;
+          }
           bits = flags_[first / kFlagWordBytes];
         }
-        at = first + static_cast<std::size_t>(__builtin_ctzll(bits));
-        if (bytes[at] != kCr || at + 1 >= count) {
+        const std::size_t at = first + static_cast<std::size_t>(__builtin_ctzll(bits));
+        if (bytes[at] != kCr || at + 1 >= count_ || at - next > longest) {
           if (at < next) {
             // The LF of the last line's CR LF, begun in this word.
             bits &= bits - 1;
@@ -153,46 +159,24 @@ class TextInput {
           next_ = next;
           // A Ctrl-Z is flagged: one at `next` is the flag found.
           if (bytes[next] == kCtrlZ) return;
-          goto notPlain;
+          break;
         }
-        lf = bytes[at + 1] == kLf ? 1 : 0;
+        const std::size_t lf = bytes[at + 1] == kLf ? 1 : 0;
         sawCr_ = true;
-        if (!plain(std::string_view(reinterpret_cast<const char*>(bytes + next), at - next))) break;
+        plain(std::string_view(reinterpret_cast<const char*>(bytes + next), at - next));
         next = at + 1 + lf;
         bits &= bits - 1;
         bits &= bits - lf;
       }
-      // A plain line `plain` left.
-      next_ = next;
-      if (!plainAfterAll(std::string_view(reinterpret_cast<const char*>(bytes + next), at - next))) goto notPlain;
-      next_ = at + 1 + lf;
-      continue;
-    runsOn:
-      // No flag in the bytes read: the line runs on past them. The block
-      // after them is read where the buffer has room for it, and the search
-      // goes on where it stopped.
-      next_ = next;
-      if (next >= count) return;
-      if (count + kBlockSize > kBufferSize || count - next > kMaxLine) goto notPlain;
-      reading([this] { readBlock(); });
-      goOnFrom = count;
-      if (!ended_) continue;
     notPlain:
       other();
     }
   }
 
-  // The same with the plain lines no longer than `longest` all handed to
-  // `plain`, the blocks read without a word.
+  // The same with the blocks read without a word.
   template <typename Plain, typename Other>
   void readLines(std::size_t longest, Plain&& plain, Other&& other) {
-    readLines([](std::string_view) { return false; },
-              [&](std::string_view line) {
-                if (line.size() > longest) return false;
-                plain(line);
-                return true;
-              },
-              other, [](auto&& read) { read(); });
+    readLines(longest, plain, other, [](auto&& read) { read(); });
   }
 
   // The first line of the file that `reopen` has just opened, as readLine
