@@ -282,7 +282,7 @@ Outcome compile(Console& console, const Clock& clock, const Pass& pass) {
             progress.linesRead = ++linesRead;
             progress.line = news.readLineAfterCheck(&brackets);
             site = CallSite::kScanLine;
-            scanner.scan(progress.line, brackets);
+            scanner.scanRead(progress.line, brackets);
             noteColumns();
             room = ans.lineRoom();
           },

@@ -86,6 +86,8 @@ void LineScanner::noteNearMiss(const char* s, std::size_t bracket) {
   if (spellsColor(s, bracket)) state_.census.note(Slip::kColorSpelling);
 }
 
-void LineScanner::scanNearLimit(std::string_view line, const ByteMarks& brackets) { scanTags<true>(line, brackets); }
+void LineScanner::scanNearLimit(std::string_view line, const ByteMarks& brackets) {
+  scanTags<true, false>(line, brackets);
+}
 
 }  // namespace quorlin

@@ -55,6 +55,21 @@ class LineScanner {
     scanPlain(line);
   }
 
+  // The same for a line that lies where the reading of News.TXT left it,
+  // with TextInput::kOverread bytes after it that may be read: its runs of
+  // text go in moves of 16 bytes, whatever lies past them.
+  void scanRead(std::string_view line, const ByteMarks& brackets) {
+    if (brackets.count != 0 || line.size() > kLongestPlain) {
+      if (kIndent + line.size() <= kMaxText && escapesFit_) {
+        scanTags<false, true>(line, brackets);
+      } else {
+        scanNearLimit(line, brackets);
+      }
+      return;
+    }
+    scanPlain(line);
+  }
+
   // The longest line `scanPlain` takes.
   static constexpr std::size_t kLongestPlain = kMaxText - kIndent;
 
@@ -164,12 +179,12 @@ class LineScanner {
     // of fewer than 8 bytes, whose tag words are not read 8 bytes at a
     // time.)
     if (kIndent + line.size() <= kMaxText && line.size() >= 8 && escapesFit_) {
-      scanTags<false>(line, brackets);
+      scanTags<false, false>(line, brackets);
     } else {
       scanNearLimit(line, brackets);
     }
   }
-  // scanTags<true>, kept out of line: it is the rare road, and folded into
+  // scanTags<true, false>, kept out of line: it is the rare road, and folded into
   // the caller's loop it would take the room the compiler has there for
   // the common one.
   [[gnu::noinline]] void scanNearLimit(std::string_view line, const ByteMarks& brackets);
@@ -181,12 +196,25 @@ class LineScanner {
   [[gnu::noinline]] void noteNearMiss(const char* s, std::size_t bracket);
   // Its tags, in order. Unless `kNearLimit`, the line is short enough that
   // no position and no body line can pass the longest text, and nothing is
-  // checked against it.
+  // checked against it. With `kSlack`, TextInput::kOverread bytes past the
+  // line may be read (a line as the reading of News.TXT leaves it).
   // Folded into its callers always: called, its work for each line costs
   // a call and the registers saved around it, and the compiler's choice to
   // fold it in turns on the size of all around the driver's loop.
-  template <bool kNearLimit>
+  template <bool kNearLimit, bool kSlack>
   [[gnu::always_inline]] void scanTags(std::string_view line, const ByteMarks& brackets);
+
+  // Copies the `size` bytes at `from` to `to`, a short run in moves of 16
+  // bytes, which read and write up to 15 bytes past it.
+  static void copyOver(char* to, const char* from, std::size_t size) {
+    std::memcpy(to, from, 16);
+    if (size <= 16) return;
+    if (size > 64) {
+      std::memcpy(to + 16, from + 16, size - 16);
+      return;
+    }
+    for (std::size_t k = 16; k < size; k += 16) std::memcpy(to + k, from + k, 16);
+  }
 
   // Copies the bytes of `s` from `from` up to `to` (at most `n`, the size
   // of `s`) to `out`, which has 16 bytes of room past them and 16 bytes of
@@ -237,7 +265,7 @@ class LineScanner {
   bool escapesFit_ = true;  // every entry is at most 8 bytes
 };
 
-template <bool kNearLimit>
+template <bool kNearLimit, bool kSlack>
 inline void LineScanner::scanTags(std::string_view line, const ByteMarks& brackets) {
   const char* const s = line.data();
   const std::size_t n = line.size();
@@ -277,7 +305,11 @@ inline void LineScanner::scanTags(std::string_view line, const ByteMarks& bracke
   auto copyTo = [&](std::size_t at) {
     const std::size_t run = at - i;
     room(run);
-    copyBefore(out, s, i, at, n);
+    if (kSlack) {
+      copyOver(out, s + i, run);
+    } else {
+      copyBefore(out, s, i, at, n);
+    }
     out += run;
     i = at;
   };
@@ -311,7 +343,9 @@ inline void LineScanner::scanTags(std::string_view line, const ByteMarks& bracke
         // The tag's 10 bytes lie within the line, so 8 bytes from i do,
         // and 16 for a run of more than 6.
         const std::size_t run = at - i;
-        if (run <= 8) {
+        if (kSlack) {
+          copyOver(out, s + i, run);
+        } else if (run <= 8) {
           std::memcpy(out, s + i, 8);
         } else if (run <= 16) {
           std::memcpy(out, s + i, 16);
@@ -348,7 +382,7 @@ inline void LineScanner::scanTags(std::string_view line, const ByteMarks& bracke
       // the position passes the limit.
       if (close == n) raise(kOverflow);
       char* const date = state_.dateText.take(close - from);
-      if (close - from < DateText::kShortSize && n - from >= DateText::kShortSize) {
+      if (close - from < DateText::kShortSize && (kSlack || n - from >= DateText::kShortSize)) {
         std::memcpy(date, s + from, DateText::kShortSize);
       } else {
         copyRun(date, s + from, close - from);

@@ -15,6 +15,7 @@
 #include "tests/reference_scanner.h"
 #include "textio/fatal_error.h"
 #include "textio/line_bytes.h"
+#include "textio/text_input.h"
 
 namespace quorlin {
 namespace {
@@ -80,19 +81,28 @@ const ByteMarks& bracketsOf(const std::string& line) {
   return fast;
 }
 
+// With `read`, the line is scanned as the driver scans a line read from
+// News.TXT (scanRead), with the bytes the reader leaves past it.
 void expectSameAsReference(NewsCompile& compile, const std::string& line,
-                           const std::string& dateBefore) {
+                           const std::string& dateBefore, bool read = false) {
   compile.restart();
   compile.state.dateText = dateBefore;
   const ReferenceScan expected = referenceScan(line, compile.palette, dateBefore);
   const ByteMarks& brackets = bracketsOf(line);
   int error = 0;
-  // The line alone in a block of its own size, so that a sanitizer sees a
-  // byte read past either end.
-  const std::unique_ptr<char[]> alone(new char[line.size()]);
+  // The line alone in a block of its own size (with the reader's slack
+  // when read), so that a sanitizer sees a byte read past either end; the
+  // slack holds what could pass for the rest of a tag.
+  const std::size_t slack = read ? TextInput::kOverread : 0;
+  const std::unique_ptr<char[]> alone(new char[line.size() + slack]);
   std::copy(line.begin(), line.end(), alone.get());
+  for (std::size_t k = 0; k < slack; ++k) alone[line.size() + k] = "]05[RUOLOC"[k % 10];
   try {
-    compile.scanner.scan({alone.get(), line.size()}, brackets);
+    if (read) {
+      compile.scanner.scanRead({alone.get(), line.size()}, brackets);
+    } else {
+      compile.scanner.scan({alone.get(), line.size()}, brackets);
+    }
   } catch (const FatalError& e) {
     error = e.number();
   }
@@ -122,8 +132,11 @@ TEST(LineScannerProperty, MatchesTheStepByStepReadingOnRandomLines) {
   std::mt19937 random(20261222);
   std::uniform_int_distribution<std::size_t> length(0, 40);
   for (int k = 0; k < 20000; ++k) {
-    expectSameAsReference(compile, randomLine(random, length(random)), k % 2 ? "before" : "");
-    if (HasFatalFailure()) return;
+    const std::string line = randomLine(random, length(random));
+    for (const bool read : {false, true}) {
+      expectSameAsReference(compile, line, k % 2 ? "before" : "", read);
+      if (HasFatalFailure()) return;
+    }
   }
 }
 
@@ -136,8 +149,11 @@ TEST(LineScannerProperty, MatchesTheStepByStepReadingOnLongerLines) {
   std::mt19937 random(19950102);
   std::uniform_int_distribution<std::size_t> length(0, 60);
   for (int k = 0; k < 6000; ++k) {
-    expectSameAsReference(compile, randomLongerLine(random, length(random), 4), k % 2 ? "a longer date text before" : "");
-    if (HasFatalFailure()) return;
+    const std::string line = randomLongerLine(random, length(random), 4);
+    for (const bool read : {false, true}) {
+      expectSameAsReference(compile, line, k % 2 ? "a longer date text before" : "", read);
+      if (HasFatalFailure()) return;
+    }
   }
 }
 
@@ -155,8 +171,10 @@ TEST(LineScannerProperty, MatchesTheStepByStepReadingNearTheTextLimits) {
     while (line.size() + fill.size() <= target) line += fill;
     line += randomLine(random, fragments(random));
     if (line.size() > 32766) line.resize(32766);
-    expectSameAsReference(compile, line, "");
-    if (HasFatalFailure()) return;
+    for (const bool read : {false, true}) {
+      expectSameAsReference(compile, line, "", read);
+      if (HasFatalFailure()) return;
+    }
   }
 }
 
