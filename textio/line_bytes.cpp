@@ -87,9 +87,31 @@ __attribute__((target("avx2"))) bool flagBytesAvx2(const unsigned char* bytes, s
   const __m256i top = _mm256_set1_epi8(31);
   const __m256i marks = _mm256_set1_epi8(static_cast<char>(mark));
   __m256i any = _mm256_setzero_si256();
-  // Unrolled for a block of 512 bytes, the common call.
-#pragma GCC unroll 8
-  for (std::size_t w = 0; w < words; ++w) {
+  std::size_t w = 0;
+  // A block of 512 bytes, the common call, unrolled: its eight words, two
+  // a step. (A lambda would not take on the function's target.)
+  if (words == 8) {
+#pragma GCC unroll 4
+    for (; w < 8; w += 2) {
+      const unsigned char* const at = bytes + w * kFlagWordBytes;
+      const __m256i b0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+      const __m256i b1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 32));
+      const __m256i b2 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 64));
+      const __m256i b3 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 96));
+      any = _mm256_or_si256(any, _mm256_or_si256(_mm256_or_si256(b0, b1), _mm256_or_si256(b2, b3)));
+      const std::uint64_t f0 = static_cast<std::uint32_t>(_mm256_movemask_epi8(
+          _mm256_or_si256(_mm256_cmpeq_epi8(_mm256_max_epu8(b0, top), top), _mm256_cmpeq_epi8(b0, marks))));
+      const std::uint64_t f1 = static_cast<std::uint32_t>(_mm256_movemask_epi8(
+          _mm256_or_si256(_mm256_cmpeq_epi8(_mm256_max_epu8(b1, top), top), _mm256_cmpeq_epi8(b1, marks))));
+      const std::uint64_t f2 = static_cast<std::uint32_t>(_mm256_movemask_epi8(
+          _mm256_or_si256(_mm256_cmpeq_epi8(_mm256_max_epu8(b2, top), top), _mm256_cmpeq_epi8(b2, marks))));
+      const std::uint64_t f3 = static_cast<std::uint32_t>(_mm256_movemask_epi8(
+          _mm256_or_si256(_mm256_cmpeq_epi8(_mm256_max_epu8(b3, top), top), _mm256_cmpeq_epi8(b3, marks))));
+      flags[w] = f0 | f1 << 32;
+      flags[w + 1] = f2 | f3 << 32;
+    }
+  }
+  for (; w < words; ++w) {
     const unsigned char* const at = bytes + w * kFlagWordBytes;
     const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
     const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 32));
