@@ -109,14 +109,15 @@ class TextInput {
   // CR whose next byte has been read, no longer than `longest`, with no
   // flagged byte before the CR: no kMarked byte, no other control byte) is
   // handed to `plain`, its bytes followed in the buffer by at least
-  // kOverread bytes that may be read (of any value). For any other line `other` is called, which reads it
-  // (readLineAfterCheck, which may read on into the file). A plain line
-  // that runs on past the bytes read has the next block read for it where
-  // the search stands, through `reading`, which is handed the read to make
-  // and makes it (the line being read is the next one). Returns where atEnd
-  // must tell whether the text goes on. `plain` does not call this channel;
-  // nothing but `other` and `reading` reads the file. Inline: a run of
-  // plain text goes through this loop and no other.
+  // kOverread bytes that may be read (of any value). For any other line
+  // `other` is called, which reads it (readLineAfterCheck, which may read
+  // on into the file). A plain line that runs on past the bytes read has
+  // the next block read for it where the search stands, through `reading`,
+  // which is handed the read to make and makes it (the line being read is
+  // the next one). Returns where atEnd must tell whether the text goes on.
+  // `plain` does not call this channel, and next_ is left behind while it
+  // runs; nothing but `other` and `reading` reads the file. Inline: a run
+  // of plain text goes through this loop and no other.
   template <typename Plain, typename Other, typename Reading>
   void readLines(std::size_t longest, Plain&& plain, Other&& other, Reading&& reading) {
     while (!ended_) {
