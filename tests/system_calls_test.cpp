@@ -83,6 +83,32 @@ TEST_F(SystemCalls, ALongLineGoesOutPastTheBlockItFills) {
   EXPECT_EQ(joined(calls), joined(expected));
 }
 
+// The end of News.TXT is read once, whether the last line has its line
+// end or not, and whether it runs across a block or not.
+TEST_F(SystemCalls, TheEndIsReadOnce) {
+  const struct {
+    const char* what;
+    std::string news;
+    std::vector<std::string> reads;
+  } cases[] = {
+      {"a last line without its line end", "line one\r\nline two", {"read News.TXT 512=18", "read News.TXT 512=0"}},
+      {"the same across a block", std::string(500, 'a') + "\r\n" + std::string(30, 'b'),
+       {"read News.TXT 512=512", "read News.TXT 512=20", "read News.TXT 512=0"}},
+      {"the same with a tag", "one\r\nCOLOUR[01]two", {"read News.TXT 512=18", "read News.TXT 512=0"}},
+      {"a last line ended", "line one\r\n", {"read News.TXT 512=10", "read News.TXT 512=0"}},
+  };
+  for (const auto& c : cases) {
+    dir.write("News.TXT", c.news);
+    const std::vector<std::string> calls = traceRun(dir);
+    if (calls.empty()) GTEST_SKIP() << "strace cannot trace processes here";
+    std::vector<std::string> reads;
+    for (const std::string& call : calls) {
+      if (call.rfind("read News.TXT ", 0) == 0) reads.push_back(call);
+    }
+    EXPECT_EQ(joined(reads), joined(c.reads)) << c.what;
+  }
+}
+
 TEST_F(SystemCalls, ArticlesReadInBlocksAndWriteWholeBlocks) {
   // Lines of many lengths up to 480 bytes, across blocks, and an article
   // every 25 lines: Head.Ans is opened, read once and closed for each, and

@@ -209,6 +209,7 @@ std::string_view TextInput::readRest(std::size_t start, std::size_t at, ByteMark
   // buffer has no room for the block, the line goes to its front first,
   // ending where a word of the flags begins; its flags are not needed again.
   while (at == count_) {
+    if (ended_) break;  // the end has been read already
     if (count_ + kBlockSize > kBufferSize) {
       const std::size_t length = at - start;
       const std::size_t front = (kFlagWordBytes - length % kFlagWordBytes) % kFlagWordBytes;
