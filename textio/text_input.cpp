@@ -23,8 +23,6 @@ void TextInput::open(std::string_view name) { openChecked(name, nullptr, true); 
 
 void TextInput::open(std::string_view name, const TextOutput& output) { openChecked(name, &output, true); }
 
-void TextInput::reopen(std::string_view name) { openChecked(name, nullptr, false); }
-
 void TextInput::openChecked(std::string_view name, const TextOutput* output, bool look) {
   close();
   if (name_ != name) name_ = name;  // a file opened again keeps its name
@@ -34,6 +32,21 @@ void TextInput::openChecked(std::string_view name, const TextOutput* output, boo
   }
   identity_ = look ? refuseUnfit(opened, output) : FileIdentity{};
   file_ = opened;
+  startReading(look);
+}
+
+void TextInput::reopenSame() {
+  close();
+  HostFile opened;
+  if (const ErrorNumber failed = reopenForReading(name_, opened)) {
+    raise(failed, FailureDetail{name_, FailureDetail::Step::kOpen, lastHostErrorText()});
+  }
+  identity_ = FileIdentity{};
+  file_ = opened;
+  startReading(false);
+}
+
+void TextInput::startReading(bool look) {
   count_ = 0;
   next_ = 0;
   ended_ = false;

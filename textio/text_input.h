@@ -60,7 +60,15 @@ class TextInput {
   // to read, without looking at it once more: a file opened for every
   // article would cost that look every time. A directory put there since
   // fails at its first read with the same "Path/File access error".
-  void reopen(std::string_view name);
+  // The name is the one of the last `open` most often: it is then handed
+  // to the host as it is kept, with nothing else to set up again.
+  void reopen(std::string_view name) {
+    if (name.size() == name_.size() && name.compare(name_) == 0) {
+      reopenSame();
+    } else {
+      openChecked(name, nullptr, false);
+    }
+  }
 
   // True when no byte of text is left. Looks at one byte without taking it.
   // (Bytes read before the physical end was met are text still; a Ctrl-Z
@@ -234,6 +242,11 @@ class TextInput {
   // Opens `name`; with `look`, refuses a directory, and, when given, the
   // file `output` writes.
   void openChecked(std::string_view name, const TextOutput* output, bool look);
+  // reopen for the name kept in name_.
+  void reopenSame();
+  // The state of a channel just opened; with `look`, its bytes are shown
+  // to the Windows-1252 census too.
+  void startReading(bool look);
   // Raises, releasing `opened`, when it is a directory or the file `output`
   // (when given) writes; otherwise which file it is.
   FileIdentity refuseUnfit(HostFile& opened, const TextOutput* output);
