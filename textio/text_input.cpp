@@ -38,9 +38,7 @@ void TextInput::openChecked(std::string_view name, const TextOutput* output, boo
 void TextInput::reopenSame() {
   close();
   HostFile opened;
-  if (const ErrorNumber failed = reopenForReading(name_, opened)) {
-    raise(failed, FailureDetail{name_, FailureDetail::Step::kOpen, lastHostErrorText()});
-  }
+  if (const ErrorNumber failed = reopenForReading(name_, opened)) [[unlikely]] failHost(failed, FailureDetail::Step::kOpen);
   identity_ = FileIdentity{};
   file_ = opened;
   startReading(false);
@@ -83,8 +81,8 @@ FileIdentity TextInput::refuseUnfit(HostFile& opened, const TextOutput* output) 
 
 std::size_t TextInput::readBlockUnseen() {
   std::size_t got = 0;
-  if (const ErrorNumber failed = quorlin::readBlock(file_, buffer_.data() + count_, kBlockSize, got)) {
-    raise(failed, FailureDetail{name_, FailureDetail::Step::kRead, lastHostErrorText()});
+  if (const ErrorNumber failed = quorlin::readBlock(file_, buffer_.data() + count_, kBlockSize, got)) [[unlikely]] {
+    failHost(failed, FailureDetail::Step::kRead);
   }
   count_ += got;
   if (got == 0) ended_ = true;
@@ -307,6 +305,10 @@ std::string_view TextInput::readRest(std::size_t start, std::size_t at, ByteMark
   }
   next_ = line.next;
   return {reinterpret_cast<const char*>(bytes + line.start), line.kept - line.start};
+}
+
+void TextInput::failHost(ErrorNumber number, FailureDetail::Step step) {
+  raise(number, FailureDetail{name_, step, lastHostErrorText()});
 }
 
 void TextInput::fail(ErrorNumber number) {

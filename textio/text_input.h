@@ -18,6 +18,7 @@
 #include <string_view>
 
 #include "textio/buffer_sizes.h"
+#include "textio/fatal_error.h"
 #include "textio/host_file.h"
 #include "textio/line_bytes.h"
 #include "textio/cp1252_census.h"
@@ -315,6 +316,10 @@ class TextInput {
   // Raises "Input past end of file" unless a byte of text is left.
   void needText();
   [[noreturn]] void fail(ErrorNumber number);
+  // The same for a call on the host that failed at `step`, with the host's
+  // words for it. Out of line: the calls made for every block and every
+  // article are kept free of the report's making.
+  [[noreturn, gnu::noinline, gnu::cold]] void failHost(ErrorNumber number, FailureDetail::Step step);
   // Raises "Illegal function call" for a line too long, its length counted
   // for the diagnostic: `stored` bytes of it kept so far, the rest from
   // index `next` on.
