@@ -161,11 +161,23 @@ std::string_view TextInput::readFirstLine() {
       ended_ = true;
       fail(kInputPastEnd);
     }
+    // The same bytes as the first line found so before, up to its CR, end
+    // in that CR again: no line byte lies before it. Head.Ans seldom
+    // changes during a run.
+    const std::size_t known = firstLine_.size();
+    if (known != 0 && known < got && std::memcmp(bytes, firstLine_.data(), known) == 0) {
+      sawCr_ = true;
+      line = {reinterpret_cast<const char*>(bytes), known - 1};
+      next_ = count_;
+      ended_ = true;
+      return line;
+    }
     const unsigned char* const end = findLineByte(bytes, bytes + got);
     const std::size_t at = static_cast<std::size_t>(end - bytes);
     if (at + 1 < got && *end == kCr) {
       sawCr_ = true;
       line = {reinterpret_cast<const char*>(bytes), at};
+      firstLine_.assign(reinterpret_cast<const char*>(bytes), at + 1);
     } else {
       // Flagged as readBlock would have, without the censuses' look.
       flagFrom(0, 0);

@@ -341,6 +341,9 @@ class TextInput {
 
   HostFile file_;
   std::string name_;  // as given to `open`, for the diagnostic of a failure
+  // The first line readFirstLine last found in the bytes as they lie, with
+  // the CR that ended it; empty before.
+  std::string firstLine_;
   FileIdentity identity_;
   // Not cleared: only bytes read are looked at, but for the kOverread
   // bytes past a plain line, which may be copied on with it and are then
