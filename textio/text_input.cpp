@@ -36,7 +36,7 @@ void TextInput::openChecked(std::string_view name, const TextOutput* output, boo
 }
 
 void TextInput::reopenSame() {
-  close();
+  if (file_.isOpen()) close();  // most often closed already
   HostFile opened;
   if (const ErrorNumber failed = reopenForReading(name_, opened)) [[unlikely]] failHost(failed, FailureDetail::Step::kOpen);
   identity_ = FileIdentity{};
