@@ -164,7 +164,7 @@ std::string_view TextInput::readFirstLine() {
     // The same bytes as the first line found so before, up to its CR, end
     // in that CR again: no line byte lies before it. Head.Ans seldom
     // changes during a run.
-    const std::size_t known = firstLine_.size();
+    const std::size_t known = firstLineSize_;
     if (known != 0 && known < got && std::memcmp(bytes, firstLine_.data(), known) == 0) {
       sawCr_ = true;
       line = {reinterpret_cast<const char*>(bytes), known - 1};
@@ -177,7 +177,8 @@ std::string_view TextInput::readFirstLine() {
     if (at + 1 < got && *end == kCr) {
       sawCr_ = true;
       line = {reinterpret_cast<const char*>(bytes), at};
-      firstLine_.assign(reinterpret_cast<const char*>(bytes), at + 1);
+      std::memcpy(firstLine_.data(), bytes, at + 1);  // at + 1 < got: within a block
+      firstLineSize_ = at + 1;
     } else {
       // Flagged as readBlock would have, without the censuses' look.
       flagFrom(0, 0);

@@ -342,8 +342,9 @@ class TextInput {
   HostFile file_;
   std::string name_;  // as given to `open`, for the diagnostic of a failure
   // The first line readFirstLine last found in the bytes as they lie, with
-  // the CR that ended it; empty before.
-  std::string firstLine_;
+  // the CR that ended it: its first firstLineSize_ bytes (none before).
+  std::array<unsigned char, kBlockSize> firstLine_;
+  std::size_t firstLineSize_ = 0;
   FileIdentity identity_;
   // Not cleared: only bytes read are looked at, but for the kOverread
   // bytes past a plain line, which may be copied on with it and are then
