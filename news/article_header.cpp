@@ -1,6 +1,7 @@
 #include "news/article_header.h"
 
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "news/line_scanner.h"
@@ -24,6 +25,9 @@ ArticleHeader::ArticleHeader(CompileState& state, const Palette& palette, TextOu
   beforeSubject_ = "\r\n" + subjectWord_ + subjectBefore_;
   beforeNumber_ = subjectAfter_ + "\r\n" + articleBefore_;
   afterNumber_ = articleAfter_ + "\r\n\r\n";
+  numberLine_ = std::string(beforeNumber_.size() + kMostDigits, ' ') + afterNumber_;
+  digitsEnd_ = beforeNumber_.size() + kMostDigits;
+  digitsLead_ = digitsEnd_;
 }
 
 ArticleHeader::~ArticleHeader() = default;
@@ -40,7 +44,10 @@ void ArticleHeader::open(std::string_view line) {
   const std::string_view subject = line.substr(first - 1, close - (first - 1));
   if (subjectBefore_.size() + subject.size() + subjectAfter_.size() > kMaxText) raise(kIllegalFunctionCall);
 
-  if (state_.articleCount != 1) footer_.writeAfterEmptyLines();
+  // The close of the article before, for every article but the first: the
+  // clock is read now, and the bytes go out with this opening's.
+  const bool closes = state_.articleCount != 1;
+  if (closes) footer_.readClock();
 
   // The first opening looks at the file, and the census at its bytes; it
   // is opened again for every article after it, and a look each time would
@@ -54,36 +61,46 @@ void ArticleHeader::open(std::string_view line) {
     banner = head.readLine(nullptr);
     state_.census.noteBanner(head.sawLf(), head.sawCr(), head.encoding(), banner, head.ansi());
   } else {
-    head.reopen("Head.Ans");
-    banner = head.readFirstLine();
+    try {
+      head.reopen("Head.Ans");
+      banner = head.readFirstLine();
+    } catch (...) {
+      // The close was written before this failure, as it is written
+      // before Head.Ans is read when it goes out alone.
+      footer_.writeClosing();
+      throw;
+    }
   }
   head.close();
 
   // The count in decimal, with its one leading space (1 gives " 1"): the
   // count before it counted on by one in its digits, or, for any other
-  // count, gathered from its last digit up.
-  char* const digitsEnd = digits_ + sizeof digits_;
+  // count, gathered from its last digit up. The fixed bytes before it move
+  // with its first digit.
+  char* const text = numberLine_.data();
   if (state_.articleCount == digitsCount_ + 1 && digitsCount_ != 0) {
-    char* digit = digitsEnd;
-    while (*--digit == '9') *digit = '0';
-    if (*digit == ' ') {
-      *digit = '1';
-      *--digitsLead_ = ' ';
+    std::size_t digit = digitsEnd_;
+    while (text[--digit] == '9') text[digit] = '0';
+    if (text[digit] == ' ') {
+      text[digit] = '1';
+      text[--digitsLead_] = ' ';
+      beforeNumber_.copy(text + digitsLead_ - beforeNumber_.size(), beforeNumber_.size());
     } else {
-      ++*digit;
+      ++text[digit];
     }
   } else {
-    digitsLead_ = digitsEnd;
+    digitsLead_ = digitsEnd_;
     std::uint64_t count = state_.articleCount;
     do {
-      *--digitsLead_ = static_cast<char>('0' + count % 10);
+      text[--digitsLead_] = static_cast<char>('0' + count % 10);
       count /= 10;
     } while (count != 0);
-    *--digitsLead_ = ' ';
+    text[--digitsLead_] = ' ';
+    beforeNumber_.copy(text + digitsLead_ - beforeNumber_.size(), beforeNumber_.size());
   }
   digitsCount_ = state_.articleCount;
-  const char* const lead = digitsLead_;
-  const std::size_t number = static_cast<std::size_t>(digitsEnd - lead);
+  const char* const lead = text + digitsLead_;
+  const std::size_t number = digitsEnd_ - digitsLead_;
 
   // The banner line, the subject line, the article line and, while a date
   // text is set, an empty line, put together where they will be written:
@@ -100,19 +117,31 @@ void ArticleHeader::open(std::string_view line) {
     LineScanner::copyRun(at, text.data(), text.size());
     return at + text.size();
   };
+  // The close of the article before goes in the same call when that makes
+  // the same blocks as its own call before this one.
+  const std::string_view closing = footer_.closing();
+  std::size_t before = 0;
+  if (closes) {
+    if (total <= TextOutput::kBlockSize && closing.size() <= TextOutput::kBlockSize &&
+        output_.takesInOneCall(closing.size() + total)) {
+      before = closing.size();
+    } else {
+      footer_.writeClosing();
+    }
+  }
   if (total <= TextOutput::kBlockSize) {
     // The fixed bytes between the banner, the subject and the number lie
     // joined already, line ends and all.
-    char* at = output_.room(total);
+    char* at = output_.room(before + total);
+    std::memcpy(at, closing.data(), before);
+    at += before;
     *at++ = '\f';
     at = put(at, banner);
     at = put(at, beforeSubject_);
     at = put(at, subject);
-    at = put(at, beforeNumber_);
-    at = put(at, std::string_view(lead, number));
-    const std::string_view after = afterNumber_;
-    put(at, dated ? after : after.substr(0, after.size() - 2));
-    output_.commit(total);
+    const std::size_t numberPiece = beforeNumber_.size() + number + afterNumber_.size() - (dated ? 0 : 2);
+    put(at, std::string_view(lead - beforeNumber_.size(), numberPiece));
+    output_.commit(before + total);
   } else {
     char* at = output_.room(bannerLength + 2);
     *at++ = '\f';

@@ -50,10 +50,15 @@ class ArticleHeader {
   std::string beforeNumber_;   // subjectAfter_, CR LF, articleBefore_
   std::string afterNumber_;    // articleAfter_, CR LF, and CR LF for the empty line of a date
   // The decimal text of the count of the last article opened (0: none),
-  // from digitsLead_ to the end of digits_, with its leading space.
+  // with its leading space, from digitsLead_ up to digitsEnd_ in
+  // numberLine_: beforeNumber_ lies right before it and afterNumber_ right
+  // after, so the bytes from the subject's end to the article line's end
+  // (or the empty line's) are one piece.
+  static constexpr std::size_t kMostDigits = 21;  // the space and the 20 digits of 2^64 - 1
   std::uint64_t digitsCount_ = 0;
-  char digits_[24];
-  char* digitsLead_ = digits_ + sizeof digits_;
+  std::string numberLine_;
+  std::size_t digitsEnd_ = 0;
+  std::size_t digitsLead_ = 0;
 };
 
 }  // namespace quorlin

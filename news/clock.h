@@ -6,6 +6,8 @@
 #pragma once
 
 #include <functional>
+#include <type_traits>
+#include <utility>
 
 namespace quorlin {
 
@@ -22,9 +24,35 @@ struct CalendarDate {
   int day;    // 1-31
 };
 
+// One reading of the clock, made by anything that can be called for it: a
+// plain function is called as it is (the system's readings, made for every
+// footer), anything else (a test's reading, which counts or varies) through
+// a std::function.
+template <typename T>
+class ClockReading {
+ public:
+  ClockReading() = default;
+  template <typename F>
+    requires(!std::is_same_v<std::remove_cvref_t<F>, ClockReading> && std::is_invocable_r_v<T, F&>)
+  ClockReading(F read) {  // implicit, as the std::function it stands for
+    if constexpr (std::is_convertible_v<F, T (*)()>) {
+      plain_ = read;
+    } else {
+      other_ = std::move(read);
+    }
+  }
+
+  // Raises std::bad_function_call when nothing was given to read.
+  T operator()() const { return plain_ != nullptr ? plain_() : other_(); }
+
+ private:
+  T (*plain_)() = nullptr;
+  std::function<T()> other_;
+};
+
 struct Clock {
-  std::function<TimeOfDay()> timeOfDay;
-  std::function<CalendarDate()> date;
+  ClockReading<TimeOfDay> timeOfDay;
+  ClockReading<CalendarDate> date;
 };
 
 // The local time of the system clock.

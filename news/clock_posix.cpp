@@ -11,33 +11,39 @@ static_assert(sizeof(time_t) >= 8,
 
 // The clock is read afresh for every footer, but its seconds are turned
 // into a local time only when they have changed since the last reading:
-// footers come thousands to the second.
+// footers come thousands to the second. The reading itself is kept here
+// too, beside what was made of its seconds, rather than on the stack.
 struct LocalTime {
-  time_t second = -1;
-  struct tm local {};
-};
-
-const struct tm& localNow(long* nanoseconds) {
-  static LocalTime last;
   timespec now{};
-  clock_gettime(CLOCK_REALTIME, &now);
-  if (now.tv_sec != last.second) {
-    localtime_r(&now.tv_sec, &last.local);
-    last.second = now.tv_sec;
-  }
-  if (nanoseconds) *nanoseconds = now.tv_nsec;
-  return last.local;
+  time_t second = -1;
+  TimeOfDay time{};  // without its hundredths
+  CalendarDate date{};
+};
+LocalTime last;
+
+[[gnu::noinline]] void turnSeconds() {
+  struct tm local {};
+  localtime_r(&last.now.tv_sec, &local);
+  last.second = last.now.tv_sec;
+  last.time = {local.tm_hour, local.tm_min, local.tm_sec, 0};
+  last.date = {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
+}
+
+void readNow() {
+  clock_gettime(CLOCK_REALTIME, &last.now);
+  if (last.now.tv_sec != last.second) [[unlikely]] turnSeconds();
 }
 
 TimeOfDay readTimeOfDay() {
-  long nanoseconds = 0;
-  const struct tm& local = localNow(&nanoseconds);
-  return {local.tm_hour, local.tm_min, local.tm_sec, static_cast<int>(nanoseconds / 10'000'000)};
+  readNow();
+  TimeOfDay time = last.time;
+  time.hundredths = static_cast<int>(last.now.tv_nsec / 10'000'000);
+  return time;
 }
 
 CalendarDate readDate() {
-  const struct tm& local = localNow(nullptr);
-  return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
+  readNow();
+  return last.date;
 }
 
 }  // namespace

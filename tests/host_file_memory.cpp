@@ -84,6 +84,8 @@ ErrorNumber openForReading(std::string_view name, HostFile& file) {
   return openOn(f, file);
 }
 
+ErrorNumber reopenForReading(const std::string& name, HostFile& file) { return openForReading(name, file); }
+
 ErrorNumber openForWriting(std::string_view name, HostFile& file) {
   File* f = lookUp(name);
   if (f == nullptr) f = make(upperCased(name));

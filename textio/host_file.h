@@ -32,6 +32,11 @@ struct HostFile {
 // its letter case, for reading only and without a lock. Never creates one.
 ErrorNumber openForReading(std::string_view name, HostFile& file);
 
+// The same for a name kept by the caller, handed to the host as it lies: a
+// file opened again for every article (Head.Ans) is spared a copy of its
+// name each time. Fails exactly as openForReading does.
+ErrorNumber reopenForReading(const std::string& name, HostFile& file);
+
 // Opens the file `name` of the current directory, found whatever its letter
 // case, for writing, without a lock and keeping its contents; a missing one
 // is created with its name in capitals and ordinary attributes. A name that

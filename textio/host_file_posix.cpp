@@ -66,12 +66,17 @@ FileIdentity identityOf(const struct stat& info) {
 #else
 #define KEPT_APART
 #endif
-[[gnu::always_inline]] inline ErrorNumber openReading(std::string_view name, HostFile& file) {
+// `path`, when given, is `name` ended by a NUL, handed to the host as it is.
+[[gnu::always_inline]] inline ErrorNumber openReading(std::string_view name, const char* path, HostFile& file) {
   // The name as written is the one the directory search would prefer, so
   // it is tried first; only a name that is not there sends us looking.
-  int fd = openRetrying(name, O_RDONLY);
+  int fd = path != nullptr ? openRetrying(path, O_RDONLY) : openRetrying(name, O_RDONLY);
+  if (fd >= 0) [[likely]] {
+    file = hostFile(fd);
+    return kNoError;
+  }
   int err = errno;
-  if (fd < 0 && err == ENOENT) {
+  if (err == ENOENT) {
     // A directory that cannot be listed leaves the name not found.
     std::optional<std::string> found;
     findEntry(name, found);
@@ -106,9 +111,15 @@ FileIdentity identityOf(const struct stat& info) {
 
 }  // namespace
 
-ErrorNumber openForReading(std::string_view name, HostFile& file) { return openReading(name, file); }
+ErrorNumber openForReading(std::string_view name, HostFile& file) { return openReading(name, nullptr, file); }
 
-KEPT_APART ErrorNumber openForShowing(std::string_view name, HostFile& file) { return openReading(name, file); }
+ErrorNumber reopenForReading(const std::string& name, HostFile& file) {
+  return openReading(name, name.c_str(), file);
+}
+
+KEPT_APART ErrorNumber openForShowing(std::string_view name, HostFile& file) {
+  return openReading(name, nullptr, file);
+}
 
 
 ErrorNumber openForWriting(std::string_view name, HostFile& file) {

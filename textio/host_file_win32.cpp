@@ -89,6 +89,8 @@ HANDLE openExisting(std::string_view name, DWORD access) {
 
 ErrorNumber openForReading(std::string_view name, HostFile& file) { return openReading(name, file); }
 
+ErrorNumber reopenForReading(const std::string& name, HostFile& file) { return openReading(name, file); }
+
 KEPT_APART ErrorNumber openForShowing(std::string_view name, HostFile& file) { return openReading(name, file); }
 
 

@@ -23,8 +23,6 @@ void TextInput::open(std::string_view name) { openChecked(name, nullptr, true); 
 
 void TextInput::open(std::string_view name, const TextOutput& output) { openChecked(name, &output, true); }
 
-void TextInput::reopen(std::string_view name) { openChecked(name, nullptr, false); }
-
 void TextInput::openChecked(std::string_view name, const TextOutput* output, bool look) {
   close();
   if (name_ != name) name_ = name;  // a file opened again keeps its name
@@ -34,6 +32,19 @@ void TextInput::openChecked(std::string_view name, const TextOutput* output, boo
   }
   identity_ = look ? refuseUnfit(opened, output) : FileIdentity{};
   file_ = opened;
+  startReading(look);
+}
+
+void TextInput::reopenSame() {
+  if (file_.isOpen()) close();  // most often closed already
+  HostFile opened;
+  if (const ErrorNumber failed = reopenForReading(name_, opened)) [[unlikely]] failHost(failed, FailureDetail::Step::kOpen);
+  identity_ = FileIdentity{};
+  file_ = opened;
+  startReading(false);
+}
+
+void TextInput::startReading(bool look) {
   count_ = 0;
   next_ = 0;
   ended_ = false;
@@ -70,8 +81,8 @@ FileIdentity TextInput::refuseUnfit(HostFile& opened, const TextOutput* output) 
 
 std::size_t TextInput::readBlockUnseen() {
   std::size_t got = 0;
-  if (const ErrorNumber failed = quorlin::readBlock(file_, buffer_.data() + count_, kBlockSize, got)) {
-    raise(failed, FailureDetail{name_, FailureDetail::Step::kRead, lastHostErrorText()});
+  if (const ErrorNumber failed = quorlin::readBlock(file_, buffer_.data() + count_, kBlockSize, got)) [[unlikely]] {
+    failHost(failed, FailureDetail::Step::kRead);
   }
   count_ += got;
   if (got == 0) ended_ = true;
@@ -150,11 +161,24 @@ std::string_view TextInput::readFirstLine() {
       ended_ = true;
       fail(kInputPastEnd);
     }
+    // The same bytes as the first line found so before, up to its CR, end
+    // in that CR again: no line byte lies before it. Head.Ans seldom
+    // changes during a run.
+    const std::size_t known = firstLineSize_;
+    if (known != 0 && known < got && std::memcmp(bytes, firstLine_.data(), known) == 0) {
+      sawCr_ = true;
+      line = {reinterpret_cast<const char*>(bytes), known - 1};
+      next_ = count_;
+      ended_ = true;
+      return line;
+    }
     const unsigned char* const end = findLineByte(bytes, bytes + got);
     const std::size_t at = static_cast<std::size_t>(end - bytes);
     if (at + 1 < got && *end == kCr) {
       sawCr_ = true;
       line = {reinterpret_cast<const char*>(bytes), at};
+      std::memcpy(firstLine_.data(), bytes, at + 1);  // at + 1 < got: within a block
+      firstLineSize_ = at + 1;
     } else {
       // Flagged as readBlock would have, without the censuses' look.
       flagFrom(0, 0);
@@ -295,6 +319,10 @@ std::string_view TextInput::readRest(std::size_t start, std::size_t at, ByteMark
   }
   next_ = line.next;
   return {reinterpret_cast<const char*>(bytes + line.start), line.kept - line.start};
+}
+
+void TextInput::failHost(ErrorNumber number, FailureDetail::Step step) {
+  raise(number, FailureDetail{name_, step, lastHostErrorText()});
 }
 
 void TextInput::fail(ErrorNumber number) {

@@ -18,6 +18,7 @@
 #include <string_view>
 
 #include "textio/buffer_sizes.h"
+#include "textio/fatal_error.h"
 #include "textio/host_file.h"
 #include "textio/line_bytes.h"
 #include "textio/cp1252_census.h"
@@ -60,7 +61,15 @@ class TextInput {
   // to read, without looking at it once more: a file opened for every
   // article would cost that look every time. A directory put there since
   // fails at its first read with the same "Path/File access error".
-  void reopen(std::string_view name);
+  // The name is the one of the last `open` most often: it is then handed
+  // to the host as it is kept, with nothing else to set up again.
+  void reopen(std::string_view name) {
+    if (name.size() == name_.size() && name.compare(name_) == 0) {
+      reopenSame();
+    } else {
+      openChecked(name, nullptr, false);
+    }
+  }
 
   // True when no byte of text is left. Looks at one byte without taking it.
   // (Bytes read before the physical end was met are text still; a Ctrl-Z
@@ -235,6 +244,11 @@ class TextInput {
   // Opens `name`; with `look`, refuses a directory, and, when given, the
   // file `output` writes.
   void openChecked(std::string_view name, const TextOutput* output, bool look);
+  // reopen for the name kept in name_.
+  void reopenSame();
+  // The state of a channel just opened; with `look`, its bytes are shown
+  // to the Windows-1252 census too.
+  void startReading(bool look);
   // Raises, releasing `opened`, when it is a directory or the file `output`
   // (when given) writes; otherwise which file it is.
   FileIdentity refuseUnfit(HostFile& opened, const TextOutput* output);
@@ -303,6 +317,10 @@ class TextInput {
   // Raises "Input past end of file" unless a byte of text is left.
   void needText();
   [[noreturn]] void fail(ErrorNumber number);
+  // The same for a call on the host that failed at `step`, with the host's
+  // words for it. Out of line: the calls made for every block and every
+  // article are kept free of the report's making.
+  [[noreturn, gnu::noinline, gnu::cold]] void failHost(ErrorNumber number, FailureDetail::Step step);
   // Raises "Illegal function call" for a line too long, its length counted
   // for the diagnostic: `stored` bytes of it kept so far, the rest from
   // index `next` on.
@@ -324,6 +342,10 @@ class TextInput {
 
   HostFile file_;
   std::string name_;  // as given to `open`, for the diagnostic of a failure
+  // The first line readFirstLine last found in the bytes as they lie, with
+  // the CR that ended it: its first firstLineSize_ bytes (none before).
+  std::array<unsigned char, kBlockSize> firstLine_;
+  std::size_t firstLineSize_ = 0;
   FileIdentity identity_;
   // Not cleared: only bytes read are looked at, but for the kOverread
   // bytes past a plain line, which may be copied on with it and are then

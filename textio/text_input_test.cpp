@@ -470,6 +470,35 @@ TEST(TextInput, TheFirstLineAloneIsTheLineReadLineReads) {
     EXPECT_TRUE(input.atEnd()) << name << ": nothing is read after it";
     input.close();
   }
+  // One channel opened again for a file that changes between its readings:
+  // each reading finds the line of the bytes it reads, whatever line an
+  // earlier one found, the same bytes up to the old line end or not.
+  const std::string in512(TextInput::kBlockSize - 2, 'x');
+  const std::vector<std::string> changing = {
+      "banner\r\n", "banner\r\n", "banner\r", "banner\r\n", "bannerX\r\n", "banner\r\nmore\r\n",
+      "ban\r\n", "banner\r\n", "banner\n\r\n", "banner\r\n", std::string("banner\0\r\n", 9), "banner\r\n",
+      "", "banner\r\n", "\x1A" "banner\r\n", "banner\r\n", "banner\x1A\r\n", "banner\r\n", "banner\rX",
+      "banner", in512 + "\r\n", in512 + "\r\n", in512 + "\r", in512 + "y\r\n", in512 + "\r\n"};
+  TextInput reopened;
+  reopened.open("Head.Ans");
+  reopened.close();
+  for (const std::string& bytes : changing) {
+    dir.write("Head.Ans", bytes);
+    std::string expected;
+    const int expectedError = errorRaisedBy([&] {
+      TextInput first;
+      first.open("Head.Ans");
+      expected = first.readLine();
+    });
+    reopened.reopen("Head.Ans");
+    std::string line;
+    const int error = errorRaisedBy([&] { line = std::string(reopened.readFirstLine()); });
+    const std::string name = ::testing::PrintToString(bytes);
+    EXPECT_EQ(error, expectedError) << name << " after the others";
+    EXPECT_EQ(line, expected) << name << " after the others";
+    EXPECT_TRUE(reopened.atEnd()) << name << " after the others";
+    reopened.close();
+  }
   // A directory put in its place fails at the read, as readLine's does.
   ASSERT_TRUE(std::filesystem::remove(dir.pathOf("Head.Ans")));
   ASSERT_TRUE(std::filesystem::create_directory(dir.pathOf("HEAD.ANS")));
