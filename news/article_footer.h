@@ -5,7 +5,6 @@
 
 #include <cstddef>
 #include <string>
-#include <string_view>
 
 #include "news/clock.h"
 #include "news/palette.h"
@@ -40,14 +39,6 @@ class ArticleFooter {
   // The same after two empty lines, the close of an article that another
   // follows: the bytes of four lines in one write.
   void writeAfterEmptyLines();
-
-  // The same in two steps, for a close that goes out with the opening of
-  // the next article: the clock read (the time first, then the date), and
-  // then the bytes of the four lines as that reading shows them, to be put
-  // in one call with what follows, or written by writeClosing.
-  void readClock() { setTime(); }
-  std::string_view closing() const { return lines_; }
-  void writeClosing() { writeLines(0); }
 
  private:
   // The clock read, and the time and date texts put in where they changed.

@@ -1,7 +1,6 @@
 #include "news/article_header.h"
 
 #include <cstdint>
-#include <cstring>
 #include <string_view>
 
 #include "news/line_scanner.h"
@@ -44,10 +43,7 @@ void ArticleHeader::open(std::string_view line) {
   const std::string_view subject = line.substr(first - 1, close - (first - 1));
   if (subjectBefore_.size() + subject.size() + subjectAfter_.size() > kMaxText) raise(kIllegalFunctionCall);
 
-  // The close of the article before, for every article but the first: the
-  // clock is read now, and the bytes go out with this opening's.
-  const bool closes = state_.articleCount != 1;
-  if (closes) footer_.readClock();
+  if (state_.articleCount != 1) footer_.writeAfterEmptyLines();
 
   // The first opening looks at the file, and the census at its bytes; it
   // is opened again for every article after it, and a look each time would
@@ -61,15 +57,8 @@ void ArticleHeader::open(std::string_view line) {
     banner = head.readLine(nullptr);
     state_.census.noteBanner(head.sawLf(), head.sawCr(), head.encoding(), banner, head.ansi());
   } else {
-    try {
-      head.reopen("Head.Ans");
-      banner = head.readFirstLine();
-    } catch (...) {
-      // The close was written before this failure, as it is written
-      // before Head.Ans is read when it goes out alone.
-      footer_.writeClosing();
-      throw;
-    }
+    head.reopen("Head.Ans");
+    banner = head.readFirstLine();
   }
   head.close();
 
@@ -117,31 +106,17 @@ void ArticleHeader::open(std::string_view line) {
     LineScanner::copyRun(at, text.data(), text.size());
     return at + text.size();
   };
-  // The close of the article before goes in the same call when that makes
-  // the same blocks as its own call before this one.
-  const std::string_view closing = footer_.closing();
-  std::size_t before = 0;
-  if (closes) {
-    if (total <= TextOutput::kBlockSize && closing.size() <= TextOutput::kBlockSize &&
-        output_.takesInOneCall(closing.size() + total)) {
-      before = closing.size();
-    } else {
-      footer_.writeClosing();
-    }
-  }
   if (total <= TextOutput::kBlockSize) {
     // The fixed bytes between the banner, the subject and the number lie
     // joined already, line ends and all.
-    char* at = output_.room(before + total);
-    std::memcpy(at, closing.data(), before);
-    at += before;
+    char* at = output_.room(total);
     *at++ = '\f';
     at = put(at, banner);
     at = put(at, beforeSubject_);
     at = put(at, subject);
     const std::size_t numberPiece = beforeNumber_.size() + number + afterNumber_.size() - (dated ? 0 : 2);
     put(at, std::string_view(lead - beforeNumber_.size(), numberPiece));
-    output_.commit(before + total);
+    output_.commit(total);
   } else {
     char* at = output_.room(bannerLength + 2);
     *at++ = '\f';

@@ -103,11 +103,6 @@ class TextOutput {
     return put_;
   }
 
-  // Whether `size` bytes put in one call go to the file in the same blocks,
-  // in the same call, as the same bytes in calls of no more than a block
-  // each: so while they leave the block after the waiting one unfilled.
-  bool takesInOneCall(std::size_t size) const { return waiting() + size < 2 * kBlockSize; }
-
   // Appends the first `size` bytes of the room, as `write` would.
   void commit(std::size_t size);
 
