@@ -450,14 +450,19 @@ TEST(TextInput, TheFirstLineAloneIsTheLineReadLineReads) {
     for (const char* end : {"\r\nnext\r\n", "\r", "\r\n", "\rnext", ""}) files.push_back(std::string(length, 'x') + end);
   }
   files.push_back(std::string(TextInput::kBlockSize * 3, 'y') + "\r\n");
+  // What readLine of a channel of its own makes of Head.Ans: its line, and
+  // its failure.
+  auto readAlone = [](std::string& line) {
+    return errorRaisedBy([&] {
+      TextInput first;
+      first.open("Head.Ans");
+      line = first.readLine();
+    });
+  };
   for (const std::string& bytes : files) {
     dir.write("Head.Ans", bytes);
     std::string expected;
-    const int expectedError = errorRaisedBy([&] {
-      TextInput first;
-      first.open("Head.Ans");
-      expected = first.readLine();
-    });
+    const int expectedError = readAlone(expected);
     TextInput input;
     input.open("Head.Ans");
     input.close();
@@ -485,11 +490,7 @@ TEST(TextInput, TheFirstLineAloneIsTheLineReadLineReads) {
   for (const std::string& bytes : changing) {
     dir.write("Head.Ans", bytes);
     std::string expected;
-    const int expectedError = errorRaisedBy([&] {
-      TextInput first;
-      first.open("Head.Ans");
-      expected = first.readLine();
-    });
+    const int expectedError = readAlone(expected);
     reopened.reopen("Head.Ans");
     std::string line;
     const int error = errorRaisedBy([&] { line = std::string(reopened.readFirstLine()); });
