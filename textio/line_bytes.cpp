@@ -62,20 +62,24 @@ bool flagBytesPortable(const unsigned char* bytes, std::size_t words, unsigned c
 #if defined(__SSE2__)
 namespace {
 
+// Both below find the bytes that are not flagged, and flag the rest: a
+// saturating add of 0x60 leaves the top bit clear exactly for the bytes
+// below 32, and the bytes equal to the mark are taken out of those it sets,
+// so one add, one comparison and one mask find them all.
 bool flagBytesSse2(const unsigned char* bytes, std::size_t words, unsigned char mark, std::uint64_t* flags) {
-  // One unsigned comparison flags the control bytes, one more the mark.
-  const __m128i top = _mm_set1_epi8(31);
+  const __m128i lift = _mm_set1_epi8(0x60);
   const __m128i marks = _mm_set1_epi8(static_cast<char>(mark));
   __m128i any = _mm_setzero_si128();
-  auto flagged = [&](const unsigned char* at) -> std::uint64_t {
+  // The bytes of the 16 at `at` that are not flagged.
+  auto unflagged = [&](const unsigned char* at) -> std::uint64_t {
     const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
     any = _mm_or_si128(any, b);
     return static_cast<unsigned>(
-        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(_mm_max_epu8(b, top), top), _mm_cmpeq_epi8(b, marks))));
+        _mm_movemask_epi8(_mm_andnot_si128(_mm_cmpeq_epi8(b, marks), _mm_adds_epu8(b, lift))));
   };
   for (std::size_t w = 0; w < words; ++w) {
     const unsigned char* const at = bytes + w * kFlagWordBytes;
-    flags[w] = flagged(at) | flagged(at + 16) << 16 | flagged(at + 32) << 32 | flagged(at + 48) << 48;
+    flags[w] = ~(unflagged(at) | unflagged(at + 16) << 16 | unflagged(at + 32) << 32 | unflagged(at + 48) << 48);
   }
   return _mm_movemask_epi8(any) != 0;
 }
@@ -84,7 +88,7 @@ bool flagBytesSse2(const unsigned char* bytes, std::size_t words, unsigned char 
 // a lambda would not take on the function's target).
 __attribute__((target("avx2"))) bool flagBytesAvx2(const unsigned char* bytes, std::size_t words,
                                                     unsigned char mark, std::uint64_t* flags) {
-  const __m256i top = _mm256_set1_epi8(31);
+  const __m256i lift = _mm256_set1_epi8(0x60);
   const __m256i marks = _mm256_set1_epi8(static_cast<char>(mark));
   __m256i any = _mm256_setzero_si256();
   std::size_t w = 0;
@@ -99,16 +103,16 @@ __attribute__((target("avx2"))) bool flagBytesAvx2(const unsigned char* bytes, s
       const __m256i b2 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 64));
       const __m256i b3 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 96));
       any = _mm256_or_si256(any, _mm256_or_si256(_mm256_or_si256(b0, b1), _mm256_or_si256(b2, b3)));
-      const std::uint64_t f0 = static_cast<std::uint32_t>(_mm256_movemask_epi8(
-          _mm256_or_si256(_mm256_cmpeq_epi8(_mm256_max_epu8(b0, top), top), _mm256_cmpeq_epi8(b0, marks))));
-      const std::uint64_t f1 = static_cast<std::uint32_t>(_mm256_movemask_epi8(
-          _mm256_or_si256(_mm256_cmpeq_epi8(_mm256_max_epu8(b1, top), top), _mm256_cmpeq_epi8(b1, marks))));
-      const std::uint64_t f2 = static_cast<std::uint32_t>(_mm256_movemask_epi8(
-          _mm256_or_si256(_mm256_cmpeq_epi8(_mm256_max_epu8(b2, top), top), _mm256_cmpeq_epi8(b2, marks))));
-      const std::uint64_t f3 = static_cast<std::uint32_t>(_mm256_movemask_epi8(
-          _mm256_or_si256(_mm256_cmpeq_epi8(_mm256_max_epu8(b3, top), top), _mm256_cmpeq_epi8(b3, marks))));
-      flags[w] = f0 | f1 << 32;
-      flags[w + 1] = f2 | f3 << 32;
+      const std::uint64_t f0 = static_cast<std::uint32_t>(
+          _mm256_movemask_epi8(_mm256_andnot_si256(_mm256_cmpeq_epi8(b0, marks), _mm256_adds_epu8(b0, lift))));
+      const std::uint64_t f1 = static_cast<std::uint32_t>(
+          _mm256_movemask_epi8(_mm256_andnot_si256(_mm256_cmpeq_epi8(b1, marks), _mm256_adds_epu8(b1, lift))));
+      const std::uint64_t f2 = static_cast<std::uint32_t>(
+          _mm256_movemask_epi8(_mm256_andnot_si256(_mm256_cmpeq_epi8(b2, marks), _mm256_adds_epu8(b2, lift))));
+      const std::uint64_t f3 = static_cast<std::uint32_t>(
+          _mm256_movemask_epi8(_mm256_andnot_si256(_mm256_cmpeq_epi8(b3, marks), _mm256_adds_epu8(b3, lift))));
+      flags[w] = ~(f0 | f1 << 32);
+      flags[w + 1] = ~(f2 | f3 << 32);
     }
   }
   for (; w < words; ++w) {
@@ -116,11 +120,11 @@ __attribute__((target("avx2"))) bool flagBytesAvx2(const unsigned char* bytes, s
     const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
     const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 32));
     any = _mm256_or_si256(any, _mm256_or_si256(low, high));
-    const std::uint64_t lowFlags = static_cast<std::uint32_t>(_mm256_movemask_epi8(
-        _mm256_or_si256(_mm256_cmpeq_epi8(_mm256_max_epu8(low, top), top), _mm256_cmpeq_epi8(low, marks))));
-    const std::uint64_t highFlags = static_cast<std::uint32_t>(_mm256_movemask_epi8(
-        _mm256_or_si256(_mm256_cmpeq_epi8(_mm256_max_epu8(high, top), top), _mm256_cmpeq_epi8(high, marks))));
-    flags[w] = lowFlags | highFlags << 32;
+    const std::uint64_t lowClear = static_cast<std::uint32_t>(
+        _mm256_movemask_epi8(_mm256_andnot_si256(_mm256_cmpeq_epi8(low, marks), _mm256_adds_epu8(low, lift))));
+    const std::uint64_t highClear = static_cast<std::uint32_t>(
+        _mm256_movemask_epi8(_mm256_andnot_si256(_mm256_cmpeq_epi8(high, marks), _mm256_adds_epu8(high, lift))));
+    flags[w] = ~(lowClear | highClear << 32);
   }
   return _mm256_movemask_epi8(any) != 0;
 }
