@@ -46,6 +46,12 @@ class DateText {
     return bytes_.data();
   }
 
+  // The same for a text shorter than kShortSize, which always has room.
+  char* takeShort(std::size_t size) {
+    size_ = size;
+    return bytes_.data();
+  }
+
   friend bool operator==(const DateText& a, std::string_view b) { return a.view() == b; }
 
  private:

@@ -166,6 +166,29 @@ class LineScanner {
     std::memcpy(to + size - 16, from + size - 16, 16);
   }
 
+  // Kept together, so that one register reaches all of them.
+  struct ColourCodes {
+    // A code's two characters, each by its own table: the sum is the
+    // code's number, or 16 or more (up to 32) when they are no code ("00"
+    // to "15").
+    static constexpr std::size_t kSums = 33;
+    std::uint8_t tens[256];
+    std::uint8_t ones[256];
+    // By that sum: the palette entry, and the same as a number of 8 bytes
+    // for the common escape of at most 8 bytes (the rest of it zero); a sum
+    // that is no code has an empty entry.
+    const char* escapes[kSums];
+    std::size_t sizes[kSums];
+    // The same, and TextCensus::kNoColourCode for a sum that is no code:
+    // added up over a line, they count the tags with no code too, at no
+    // cost of their own.
+    std::size_t counts[kSums];
+    std::uint64_t words[kSums];
+  };
+  // The tables, for a walk over the lines that puts their colour tags
+  // itself (news/line_run.h); null when an entry is longer than 8 bytes.
+  const ColourCodes* shortColourCodes() const { return escapesFit_ ? &codes_ : nullptr; }
+
  private:
   // The room a tagged line asks for beyond its longest body line.
   static constexpr std::size_t kSpare = 16;
@@ -242,25 +265,6 @@ class LineScanner {
   CompileState& state_;
   TextOutput& output_;
   ArticleHeader& header_;
-  // Kept together, so that one register reaches all of them.
-  struct ColourCodes {
-    // A code's two characters, each by its own table: the sum is the
-    // code's number, or 16 or more (up to 32) when they are no code ("00"
-    // to "15").
-    static constexpr std::size_t kSums = 33;
-    std::uint8_t tens[256];
-    std::uint8_t ones[256];
-    // By that sum: the palette entry, and the same as a number of 8 bytes
-    // for the common escape of at most 8 bytes (the rest of it zero); a sum
-    // that is no code has an empty entry.
-    const char* escapes[kSums];
-    std::size_t sizes[kSums];
-    // The same, and TextCensus::kNoColourCode for a sum that is no code:
-    // added up over a line, they count the tags with no code too, at no
-    // cost of their own.
-    std::size_t counts[kSums];
-    std::uint64_t words[kSums];
-  };
   ColourCodes codes_{};
   bool escapesFit_ = true;  // every entry is at most 8 bytes
 };

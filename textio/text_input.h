@@ -189,6 +189,45 @@ class TextInput {
     readLines(longest, plain, other, [](auto&& read) { read(); });
   }
 
+  // For a walk over the lines that follow made outside the channel
+  // (news/line_run.h): the bytes read so far and their
+  // flags, valid until the next call on the channel. The flags are kept
+  // for the bytes from position() to `count`; those past `count` in its
+  // word are clear, and no word after that one may be looked at. The
+  // kOverread bytes past `count` may be read, of any value.
+  struct Window {
+    const unsigned char* bytes;
+    const std::uint64_t* flags;
+    std::size_t count;
+  };
+  Window window() const { return {buffer_.data(), flags_.data(), count_}; }
+  // Where the next line begins.
+  std::size_t position() const { return next_; }
+  // Whether the end of the file or a Ctrl-Z has been met: no block is read
+  // any more.
+  bool ended() const { return ended_; }
+  // Takes the lines up to `next`, each ended by a CR whose next byte has
+  // been read, and holding no flagged byte but the "[" bytes: lines that
+  // readLine would deliver the same, with nothing to tell of them.
+  void takeLinesTo(std::size_t next) {
+    if (next == next_) return;
+    next_ = next;
+    sawCr_ = true;
+  }
+  // Whether the block after the bytes read can be read for the line from
+  // `start`, the next to be taken, where it lies: the buffer has room for
+  // the block, and the line cannot grow past the longest with it.
+  bool mayReadOnFor(std::size_t start) const {
+    return !ended_ && count_ + kBlockSize <= kBufferSize && count_ + kBlockSize <= start + kMaxLine;
+  }
+  // Takes the lines before `start` and reads that block, as readLine would
+  // read it for that line; the window keeps its bytes and flags where they
+  // were, with `count` grown.
+  void readOnFor(std::size_t start) {
+    takeLinesTo(start);
+    readBlock();
+  }
+
   // The first line of the file that `reopen` has just opened, as readLine
   // would deliver it, for a file read only for that line: the channel then
   // reads as ended. When the first block holds the line whole, ended by a

@@ -157,6 +157,17 @@ void TextOutput::commitLineEnd(std::size_t size) {
   commit(2);
 }
 
+void TextOutput::passBlock() {
+  writeOut(blockStart(), kBlockSize);
+  blockEnd_ += kBlockSize;
+}
+
+TextOutput::LineRoom TextOutput::passLine(char* start, char* end, std::size_t size) {
+  put_ = start;
+  commitLine(static_cast<std::size_t>(end - start) - 2);
+  return lineRoom(size);
+}
+
 void TextOutput::write(std::string_view text) {
   if (text.size() > kMostRoom) {
     appendLarge(text.data(), text.size());

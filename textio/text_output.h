@@ -134,6 +134,31 @@ class TextOutput {
   };
   LineRoom lineRoom() { return {put_, blockEnd_}; }
   void endLines(const LineRoom& lines) { put_ = lines.put; }
+  // The same with at least `size` bytes (at most kMostRoom) from its `put`
+  // to roomEnd(), for lines put past its `end`: the waiting bytes move to
+  // the front of the buffer when there is less, and only then.
+  LineRoom lineRoom(std::size_t size) {
+    room(size);
+    return lineRoom();
+  }
+  // Where the room of the buffer ends (TextOutput::kOverrun bytes past it
+  // may be written over too).
+  char* roomEnd() { return buffer_.data() + kBufferSize; }
+  // For lines put past the end of a LineRoom, one after another, before
+  // `endLines`: writes out the waiting block, which a line put after it
+  // has passed the end of, exactly as that line's commitLine would have,
+  // and makes the next block the waiting one, where it lies. Lines put so
+  // far from the waiting bytes on stay where they are. The next block must
+  // end within the buffer, which it does for the lines of a LineRoom from
+  // lineRoom(size) while they end, with their CR LF, no further than
+  // size - kBlockSize bytes past its `put`.
+  void passBlock();
+  // Ends the lines put from `lines.put` on with one more, from `start` up
+  // to `end`, its CR LF the last two bytes, that may pass `lines.end` by a
+  // block or more: it counts as written exactly as if it had gone through
+  // `room` and `commitLine`. Then the room for the lines after it, as
+  // lineRoom(size).
+  LineRoom passLine(char* start, char* end, std::size_t size);
 
   // Writes out the waiting bytes (cutting the file first if that is still
   // pending) and releases the file. Does nothing when not open. On any
