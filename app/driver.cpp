@@ -14,6 +14,7 @@
 #include "news/article_footer.h"
 #include "news/article_header.h"
 #include "news/compile_state.h"
+#include "news/line_run.h"
 #include "news/line_scanner.h"
 #include "news/palette.h"
 #include "textio/current_directory.h"
@@ -250,57 +251,37 @@ Outcome compile(Console& console, const Clock& clock, const Pass& pass) {
         state.census.noteBody(state.bodyColumns(), progress.linesRead);
       }
     };
-    for (;;) {
-      // Lines without a tag or a control byte go a run at a time: nothing
-      // can fail there but the writing of their body lines. While a body
-      // line fits in the waiting block it is put there directly, and the
-      // count of lines and the room are kept here; both are handed back
-      // before anything that can fail or write: a block that fills, and
-      // any other line, which is read and scanned one by one.
-      site = CallSite::kScanLine;
-      std::size_t linesRead = progress.linesRead;
-      TextOutput::LineRoom room = ans.lineRoom();
-      news.readLines(
-          LineScanner::kLongestPlain,
-          [&](std::string_view line) {
-            ++linesRead;
-            const std::size_t length = LineScanner::kIndent + line.size();
-            if (static_cast<std::size_t>(room.end - room.put) >= length + 2) {
-              room.put = LineScanner::putPlain(room.put, line);
-            } else {
-              ans.endLines(room);
-              progress.linesRead = linesRead;
-              progress.line = line;
-              scanner.writePlain(line);
-              room = ans.lineRoom();
-            }
-            if (length > TextCensus::kScreenColumns) state.census.noteBody(length, linesRead);
-          },
-          [&] {
-            ans.endLines(room);
-            site = CallSite::kReadLine;
-            progress.linesRead = ++linesRead;
-            progress.line = news.readLineAfterCheck(&brackets);
-            site = CallSite::kScanLine;
-            scanner.scanRead(progress.line, brackets);
-            noteColumns();
-            room = ans.lineRoom();
-          },
-          [&](auto&& read) {
-            // The next block, for the line being read: read as readLine
-            // reads it, the lines before it counted.
-            ans.endLines(room);
-            site = CallSite::kReadLine;
-            progress.linesRead = linesRead + 1;
-            read();
-            progress.linesRead = linesRead;
-            site = CallSite::kScanLine;
-          });
-      ans.endLines(room);
-      progress.linesRead = linesRead;
-      site = CallSite::kAtEnd;
-      if (news.atEnd()) break;
-    }
+    LineRun run(scanner, state, news, ans);
+    // The common lines go where the walk over the bytes read meets them:
+    // nothing can fail there but the reading of the next block for a line
+    // and the writing of their body lines. Any other line is read and
+    // scanned one by one, once the end test has found a byte of it.
+    site = CallSite::kScanLine;
+    run.putAll(
+        progress.linesRead, progress.line,
+        [&](auto&& read) {
+          // The next block, for the line being read: read as readLine reads
+          // it, the lines before it counted.
+          site = CallSite::kReadLine;
+          ++progress.linesRead;
+          read();
+          --progress.linesRead;
+          site = CallSite::kScanLine;
+        },
+        [&] {
+          site = CallSite::kAtEnd;
+          const bool more = !news.atEnd();
+          site = CallSite::kScanLine;
+          return more;
+        },
+        [&] {
+          site = CallSite::kReadLine;
+          ++progress.linesRead;
+          progress.line = news.readLineAfterCheck(&brackets);
+          site = CallSite::kScanLine;
+          scanner.scanRead(progress.line, brackets);
+          noteColumns();
+        });
     site = CallSite::kFooter;
     footer.write();
     site = CallSite::kShowDone;

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -155,6 +157,65 @@ TEST_F(SystemCalls, ArticlesReadInBlocksAndWriteWholeBlocks) {
   for (std::size_t k = 0; k + 1 < writes.size(); ++k) ASSERT_EQ(writes[k], 512u) << "write " << k;
   EXPECT_EQ(writes.size(), (written + 511) / 512);
   EXPECT_EQ(writes.back(), written - 512 * (writes.size() - 1));
+}
+
+// Each block of News.Ans goes out once a body line has passed its end, and
+// before the next block of News.TXT is read: after exactly the blocks that
+// hold the line and the byte after its CR, whatever the lines hold and
+// however they lie across the blocks. Lines of 0 to 400 bytes, plain or
+// with colour and date tags, some of them ending in a colour tag cut short,
+// ended by CR LF or a lone CR.
+TEST_F(SystemCalls, EachBlockOfNewsAnsGoesOutBeforeTheNextBlockOfNewsTxtIsRead) {
+  std::string news;
+  std::vector<std::size_t> readBefore;  // of News.TXT, before each block of News.Ans
+  std::size_t output = 0;
+  std::uint32_t random = 437;
+  auto next = [&](std::uint32_t below) {
+    random = random * 1664525u + 1013904223u;
+    return (random >> 8) % below;
+  };
+  while (news.size() < 120'000) {
+    std::string line;
+    std::size_t body = 20;
+    const std::size_t length = next(3) == 0 ? next(12) : next(400);
+    while (line.size() < length) {
+      const std::size_t run = 1 + next(30);
+      line += std::string(run, static_cast<char>('a' + next(26)));
+      body += run;
+      if (next(3) == 0) {
+        line += "COLOUR[" + std::to_string(10 + next(6)) + "]";
+        body += 7;  // ESC [1;3nm
+      } else if (next(4) == 0) {
+        line += "DATE[" + std::string(next(10), '9') + "]";
+      }
+    }
+    if (next(4) == 0) {
+      // A colour tag cut short by the line end: its word is text.
+      const std::string cut = std::string("COLOUR[12").substr(0, 7 + next(3));
+      line += cut;
+      body += cut.size();
+    }
+    news += line;
+    const std::size_t cr = news.size();
+    news += next(5) == 0 ? "\r" : "\r\n";
+    output += body + 2;
+    while (output > 512 * (readBefore.size() + 1)) {
+      // The line and the byte after its CR are read in whole blocks.
+      readBefore.push_back((cr + 2 + 511) / 512 * 512);
+    }
+  }
+  news += "\r\n";
+  for (std::size_t& bytes : readBefore) bytes = std::min(bytes, news.size());
+  dir.write("News.TXT", news);
+  const std::vector<std::string> calls = traceRun(dir);
+  if (calls.empty()) GTEST_SKIP() << "strace cannot trace processes here";
+  std::size_t read = 0;
+  std::vector<std::size_t> got;
+  for (const std::string& call : calls) {
+    if (call.rfind("read News.TXT 512=", 0) == 0) read += std::stoul(call.substr(18));
+    if (call == "write NEWS.ANS 512" && got.size() < readBefore.size()) got.push_back(read);
+  }
+  EXPECT_EQ(got, readBefore);
 }
 
 }  // namespace
