@@ -95,30 +95,6 @@ class LineScanner {
     return body;
   }
 
-  // The body line of the same line and its CR LF, put at `to` (room for
-  // kIndent + 2 bytes more than the line); returns where they end. Moves of
-  // fixed size write up to TextOutput::kOverrun bytes past that end, and
-  // read up to TextInput::kOverread bytes past the line, as readLines
-  // allows: the bytes past the line are written over by the CR LF and by
-  // whatever comes next.
-  static char* putPlain(char* to, std::string_view line) {
-    static_assert(TextOutput::kOverrun >= 64 && TextInput::kOverread >= 64);
-    const std::size_t n = line.size();
-    const char* const from = line.data();
-    std::memcpy(to, "                ", 16);
-    std::memcpy(to + 4, "                ", 16);
-    char* const text = to + kIndent;
-    std::memcpy(text, from, 16);
-    std::memcpy(text + 16, from + 16, 16);
-    if (n > 32) {
-      std::memcpy(text + 32, from + 32, 16);
-      std::memcpy(text + 48, from + 48, 16);
-      for (std::size_t k = 64; k < n; k += 16) std::memcpy(text + k, from + k, 16);
-    }
-    std::memcpy(text + n, "\r\n", 2);
-    return text + n + 2;
-  }
-
   // The same as copyRun, its tests in the order that suits whole lines,
   // most of them longer than the runs between tags.
   static void copyLine(char* to, const char* from, std::size_t size) {

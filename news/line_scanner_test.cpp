@@ -87,30 +87,6 @@ TEST(LineScanner, CopiesRunsOfEveryLengthBetweenTags) {
   }
 }
 
-// A plain line put with moves of fixed size: the body line and its CR LF
-// exactly, for lines of every length around the sizes of the moves and at
-// every alignment, reading no further than the slack the reader leaves and
-// writing no further than the slack of the room. (Each buffer is its own
-// allocation of exactly that size, which the sanitizers watch.)
-TEST(LineScanner, APlainLineIsPutWholeWithinTheSlackOfBothBuffers) {
-  for (std::size_t n = 0; n <= 200; ++n) {
-    for (std::size_t skew = 0; skew < 16; skew += 5) {
-      std::string text(n, ' ');
-      for (std::size_t k = 0; k < n; ++k) text[k] = static_cast<char>('!' + (k * 7 + n) % 90);
-      const auto from = std::make_unique<char[]>(skew + n + TextInput::kOverread);
-      std::memset(from.get(), '\r', skew + n + TextInput::kOverread);
-      std::memcpy(from.get() + skew, text.data(), n);
-      const std::size_t room = skew + LineScanner::kIndent + n + 2 + TextOutput::kOverrun;
-      const auto to = std::make_unique<char[]>(room);
-      std::memset(to.get(), '#', room);
-      char* const end = LineScanner::putPlain(to.get() + skew, std::string_view(from.get() + skew, n));
-      ASSERT_EQ(end, to.get() + skew + LineScanner::kIndent + n + 2) << n;
-      EXPECT_EQ(std::string(to.get(), skew), std::string(skew, '#')) << n << " written before the room";
-      EXPECT_TRUE(sameBytes(std::string(to.get() + skew, end), kIndent + text + "\r\n")) << n;
-    }
-  }
-}
-
 TEST(LineScanner, DateTextLastsFromLineToLine) {
   NewsCompile compile;
   compile.scan({"DATE[12/24/26]", "plain", "x DATE[] y"});

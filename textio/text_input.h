@@ -39,7 +39,8 @@ class TextInput {
   static constexpr unsigned char kCr = 13;
   // The byte whose offsets in a line `readLine` notes fastest.
   static constexpr unsigned char kMarked = '[';
-  // The bytes past a plain line that readLines leaves readable.
+  // The bytes past those read that may be read, of any value: copies made
+  // in moves of fixed size may run on into them.
   static constexpr std::size_t kOverread = 64;
 
   TextInput() = default;
@@ -111,82 +112,6 @@ class TextInput {
       return {reinterpret_cast<const char*>(buffer_.data() + start), at - start};
     }
     return readRest(start, at, marks);
-  }
-
-  // Goes through the lines that follow, as readLine would deliver them,
-  // for as long as a byte of text is at hand. Each plain line (ended by a
-  // CR whose next byte has been read, no longer than `longest`, with no
-  // flagged byte before the CR: no kMarked byte, no other control byte) is
-  // handed to `plain`, its bytes followed in the buffer by at least
-  // kOverread bytes that may be read (of any value). For any other line
-  // `other` is called, which reads it (readLineAfterCheck, which may read
-  // on into the file). A plain line that runs on past the bytes read has
-  // the next block read for it where the search stands, through `reading`,
-  // which is handed the read to make and makes it (the line being read is
-  // the next one). Returns where atEnd must tell whether the text goes on.
-  // `plain` does not call this channel, and next_ is left behind while it
-  // runs; nothing but `other` and `reading` reads the file. Inline: a run
-  // of plain text goes through this loop and no other.
-  template <typename Plain, typename Other, typename Reading>
-  void readLines(std::size_t longest, Plain&& plain, Other&& other, Reading&& reading) {
-    while (!ended_) {
-      const unsigned char* const bytes = buffer_.data();
-      std::size_t next = next_;  // where the line being looked for begins
-      if (next >= count_) return;
-      std::size_t first = next - next % kFlagWordBytes;  // the byte of bit 0 of `bits`
-      // The flags from `next` on; the LF of a CR LF that ends a line is
-      // cleared with its CR when both lie in one word.
-      std::uint64_t bits = flags_[first / kFlagWordBytes] & (~std::uint64_t{0} << next % kFlagWordBytes);
-      for (;;) {
-        while (bits == 0) {
-          first += kFlagWordBytes;
-          if (first >= count_) {
-            // No flag in the bytes read: the line runs on past them. The
-            // block after them is read where the buffer has room for it,
-            // and the search goes on in the word the new bytes begin in.
-            // A line that could grow past the longest is left to readRest,
-            // which counts it: the bytes read stay within the longest line
-            // of its start.
-            next_ = next;
-            const std::size_t was = count_;
-            if (next >= was) return;
-            if (was + kBlockSize > kBufferSize || was + kBlockSize > next + kMaxLine) goto notPlain;
-            reading([this] { readBlock(); });
-            if (ended_) goto notPlain;
-            first = was - was % kFlagWordBytes;
-            bits = flags_[first / kFlagWordBytes] & (~std::uint64_t{0} << was % kFlagWordBytes);
-            continue;
-          }
-          bits = flags_[first / kFlagWordBytes];
-        }
-        const std::size_t at = first + static_cast<std::size_t>(__builtin_ctzll(bits));
-        if (bytes[at] != kCr || at + 1 >= count_ || at - next > longest) {
-          if (at < next) {
-            // The LF of the last line's CR LF, begun in this word.
-            bits &= bits - 1;
-            continue;
-          }
-          next_ = next;
-          // A Ctrl-Z is flagged: one at `next` is the flag found.
-          if (bytes[next] == kCtrlZ) return;
-          break;
-        }
-        const std::size_t lf = bytes[at + 1] == kLf ? 1 : 0;
-        sawCr_ = true;
-        plain(std::string_view(reinterpret_cast<const char*>(bytes + next), at - next));
-        next = at + 1 + lf;
-        bits &= bits - 1;
-        bits &= bits - lf;
-      }
-    notPlain:
-      other();
-    }
-  }
-
-  // The same with the blocks read without a word.
-  template <typename Plain, typename Other>
-  void readLines(std::size_t longest, Plain&& plain, Other&& other) {
-    readLines(longest, plain, other, [](auto&& read) { read(); });
   }
 
   // For a walk over the lines that follow made outside the channel
