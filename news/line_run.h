@@ -167,7 +167,7 @@ void LineRun::putAll(std::size_t& lines, std::string_view& line, Reading&& readi
         for (;;) {
           while (bits == 0) {
             first += kFlagWordBytes;
-            if (first >= count) {
+            if (first >= count) [[unlikely]] {
               // No flag in the bytes read: the line runs on past them. The
               // block after them is read where the buffer has room for it, the
               // blocks the lines before it filled written out first, and the
@@ -198,8 +198,8 @@ void LineRun::putAll(std::size_t& lines, std::string_view& line, Reading&& readi
           }
           const std::size_t at = first + static_cast<unsigned>(__builtin_ctzll(bits));
           const unsigned char b = bytes[at];
-          if (b == TextInput::kCr) {
-            if (at + 1 >= count) {
+          if (b == TextInput::kCr) [[likely]] {
+            if (at + 1 >= count) [[unlikely]] {
               // Whether an LF follows is in the next block, which is read
               // before the walk goes on from here.
               resume = at;
