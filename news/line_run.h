@@ -120,6 +120,7 @@ void LineRun::putAll(std::size_t& lines, std::string_view& line, Reading&& readi
   Passed passed[kMostPassed];
   for (;;) {
     bool exhausted = false;  // the walk stopped at a line that begins where the bytes read end
+    bool atText = false;     // or at a line known to hold text
     if (!input_.ended()) {
       const TextInput::Window in = input_.window();
       const unsigned char* const bytes = in.bytes;
@@ -249,7 +250,7 @@ void LineRun::putAll(std::size_t& lines, std::string_view& line, Reading&& readi
             bits &= bits - 1;
             // The tag word ending in this "[", from 7 bytes before it; bytes
             // before the line make no word that is taken here.
-            if (at < 7) goto leave;
+            if (at < 7) goto leaveAtTag;
             const std::uint64_t word = folded<std::uint64_t>(reinterpret_cast<const char*>(bytes + at - 7));
             if ((word & endingIn("\xFF\xFF\xFF\xFF\xFF\xFF\xFF")) == endingIn("COLOUR[")) {
               const std::size_t tag = at - 6;
@@ -257,19 +258,19 @@ void LineRun::putAll(std::size_t& lines, std::string_view& line, Reading&& readi
               // with no code or no "]" within the bytes read, the scanner's,
               // which tells the census of it.
               if (tag < colourFrom) {
-                if (tag < i) goto leave;
+                if (tag < i) goto leaveAtTag;
                 continue;
               }
               if (at + 3 >= count) {
                 // The tag runs on past the bytes read: with nothing flagged
                 // after it in them, so does the line, and the next block is
                 // read before the walk goes on from here.
-                if (bits != 0 || first + kFlagWordBytes < count) goto leave;
+                if (bits != 0 || first + kFlagWordBytes < count) goto leaveAtTag;
                 resume = at;
                 continue;
               }
               const unsigned sum = codes.tens[bytes[at + 1]] + codes.ones[bytes[at + 2]];
-              if (sum >= 16 || bytes[at + 3] != ']') goto leave;
+              if (sum >= 16 || bytes[at + 3] != ']') goto leaveAtTag;
               const std::size_t run = tag - i;
               copyShort(out, bytes + i, run);
               out += run;
@@ -283,7 +284,7 @@ void LineRun::putAll(std::size_t& lines, std::string_view& line, Reading&& readi
             }
             if ((word & endingIn("\xFF\xFF\xFF\xFF\xFF")) == endingIn("DATE[")) {
               const std::size_t tag = at - 4;
-              if (tag < i) goto leave;
+              if (tag < i) goto leaveAtTag;
               if (tag < dateFrom) continue;  // right after a date tag: plain text
               // Its "]" within 16 bytes and the bytes read, with no flagged
               // byte before it: no line end, no "[".
@@ -293,17 +294,17 @@ void LineRun::putAll(std::size_t& lines, std::string_view& line, Reading&& readi
               if (close >= count) {
                 // The 16 bytes run on past the bytes read: with nothing flagged
                 // after the "[" in them, so does the line.
-                if (bits != 0 || first + kFlagWordBytes < count) goto leave;
+                if (bits != 0 || first + kFlagWordBytes < count) goto leaveAtTag;
                 resume = at;
                 continue;
               }
-              if (closes == 0) goto leave;
+              if (closes == 0) goto leaveAtTag;
               const std::size_t within = close - first;
               if (within < kFlagWordBytes) {
-                if ((bits & ((std::uint64_t{1} << within) - 1)) != 0) goto leave;
+                if ((bits & ((std::uint64_t{1} << within) - 1)) != 0) goto leaveAtTag;
               } else if (bits != 0 || (flags[first / kFlagWordBytes + 1] &
                                        ((std::uint64_t{1} << (within - kFlagWordBytes)) - 1)) != 0) {
-                goto leave;
+                goto leaveAtTag;
               }
               const std::size_t run = tag - i;
               copyShort(out, bytes + i, run);
@@ -315,7 +316,7 @@ void LineRun::putAll(std::size_t& lines, std::string_view& line, Reading&& readi
             }
             // A subject tag, or a misspelt colour tag the census is told of.
             if (word == endingIn("SUBJECT[") || (word & endingIn("\xFF\xFF\xFF\xFF\xFF\xFF")) == endingIn("COLOR[")) {
-              goto leave;
+              goto leaveAtTag;
             }
             continue;
           }
@@ -327,6 +328,10 @@ void LineRun::putAll(std::size_t& lines, std::string_view& line, Reading&& readi
           goto leave;
         }
       }
+    leaveAtTag:
+      // Its line holds a byte of text at least, which the end test would
+      // find: it is not asked.
+      atText = true;
     leave:
       // The line being put is left, its body line not written.
       if (passedCount != 0) {
@@ -338,7 +343,7 @@ void LineRun::putAll(std::size_t& lines, std::string_view& line, Reading&& readi
       lines = taken;
     }
   decided:
-    if (!more()) return;
+    if (!atText && !more()) return;
     if (!exhausted) other();
   }
 }
