@@ -52,7 +52,7 @@ class LineRun {
   static constexpr std::size_t kLongest = LineScanner::kLongestPlain;
 
   // Copies the `size` bytes at `from` to `to` in moves of 16 bytes, which
-  // read and write up to 63 bytes past them: within TextInput::kOverread
+  // read and write up to 32 bytes past them: within TextInput::kOverread
   // past the bytes read, and TextOutput::kOverrun past a body line.
   [[gnu::always_inline]] static void copy(char* to, const unsigned char* from, std::size_t size) {
     std::memcpy(to, from, 16);
@@ -68,7 +68,7 @@ class LineRun {
     for (std::size_t k = 64; k < size; k += 16) std::memcpy(to + k, from + k, 16);
   }
 
-  // The same for the run before a tag, most often short; up to 15 bytes
+  // The same for the run before a tag, most often short: up to 16 bytes
   // past it.
   [[gnu::always_inline]] static void copyShort(char* to, const unsigned char* from, std::size_t size) {
     std::memcpy(to, from, 16);
@@ -105,7 +105,9 @@ class LineRun {
   [[gnu::noinline]] void writePassed(const Passed* passed, std::size_t count, const unsigned char* bytes,
                                      char* put, std::size_t& lines, std::string_view& line);
 
-  const LineScanner::ColourCodes* codes_;  // every colour tag with no code: all left to the scanner
+  // The scanner's tables of the colour codes, or, for escapes too long for
+  // them, tables in which no pair of characters is a code.
+  const LineScanner::ColourCodes* codes_;
   CompileState& state_;
   TextInput& input_;
   TextOutput& output_;

@@ -153,11 +153,11 @@ class TextOutput {
   // lineRoom(size) while they end, with their CR LF, no further than
   // size - kBlockSize bytes past its `put`.
   void passBlock();
-  // Ends the lines put from `lines.put` on with one more, from `start` up
-  // to `end`, its CR LF the last two bytes, that may pass `lines.end` by a
-  // block or more: it counts as written exactly as if it had gone through
-  // `room` and `commitLine`. Then the room for the lines after it, as
-  // lineRoom(size).
+  // Counts the lines put before `start` as written (as `endLines`), then
+  // one more, from `start` up to `end`, its CR LF the last two bytes, which
+  // may pass the end of the waiting block by a block or more: exactly as
+  // if it had gone through `room` and `commitLine`. Then the room for the
+  // lines after it, as lineRoom(size).
   LineRoom passLine(char* start, char* end, std::size_t size);
 
   // Writes out the waiting bytes (cutting the file first if that is still
