@@ -1,5 +1,7 @@
 #include "news/article_footer.h"
 
+#include <cstring>
+
 namespace quorlin {
 namespace {
 
@@ -121,17 +123,19 @@ ArticleFooter::~ArticleFooter() = default;
 void ArticleFooter::setTime() {
   const TimeOfDay time = clock_.timeOfDay();
   const CalendarDate date = clock_.date();
-  // The same second, and the same side of its half: the same text.
-  if (!set_ || time.second != time_.second || time.minute != time_.minute || time.hour != time_.hour ||
-      (time.hundredths >= 50) != (time_.hundredths >= 50)) {
+  // The same second, and the same side of its half: the same text. The
+  // hour, minute and second are compared as the bytes they are.
+  const bool late = time.hundredths >= 50;
+  if (!set_ || std::memcmp(&time, &time_, 3 * sizeof(int)) != 0 || late != late_) {
     putTimeText(lines_.data() + timeAt_, time);
+    time_ = time;
+    late_ = late;
   }
-  if (!set_ || date.day != date_.day || date.month != date_.month || date.year != date_.year) {
+  if (!set_ || std::memcmp(&date, &date_, sizeof date) != 0) {
     putDateText(lines_.data() + dateAt_, date);
+    date_ = date;
   }
   set_ = true;
-  time_ = time;
-  date_ = date;
 }
 
 void ArticleFooter::write() {

@@ -58,7 +58,8 @@ class ArticleFooter {
   std::size_t dateAt_ = 0;  // where the 10 characters of the date text begin in lines_
   // The readings the texts in lines_ were made from; none before the first.
   bool set_ = false;
-  TimeOfDay time_{};
+  TimeOfDay time_{};  // its hundredths as read when the text was put
+  bool late_ = false;  // whether they were 50 or more
   CalendarDate date_{};
 };
 

@@ -13,11 +13,15 @@ static_assert(sizeof(time_t) >= 8,
 // into a local time only when they have changed since the last reading:
 // footers come thousands to the second. The reading itself is kept here
 // too, beside what was made of its seconds, rather than on the stack.
+// A footer reads the time of day and then the date: the date is the one of
+// the reading the time was taken from, so the two name one moment, even
+// across midnight, and the clock is read once for both.
 struct LocalTime {
   timespec now{};
   time_t second = -1;
   TimeOfDay time{};  // without its hundredths
   CalendarDate date{};
+  bool dateDue = false;  // a time of day was taken from `now`, and no date yet
 };
 LocalTime last;
 
@@ -36,13 +40,15 @@ void readNow() {
 
 TimeOfDay readTimeOfDay() {
   readNow();
+  last.dateDue = true;
   TimeOfDay time = last.time;
   time.hundredths = static_cast<int>(last.now.tv_nsec / 10'000'000);
   return time;
 }
 
 CalendarDate readDate() {
-  readNow();
+  if (!last.dateDue) readNow();
+  last.dateDue = false;
   return last.date;
 }
 
