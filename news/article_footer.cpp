@@ -114,11 +114,28 @@ ArticleFooter::ArticleFooter(const Palette& palette, TextOutput& output, const C
   promptAt_ = lines_.size();
   promptSize_ = prompt.size();
   lines_ += prompt + "\r\n";
+  linesSize_ = lines_.size();
+  lines_.append(kCopyStep, ' ');  // read by the last step of a copy, never written out
   timeAt_ = ruleAt_ + timeInRule;
   dateAt_ = ruleAt_ + dateInRule;
 }
 
 ArticleFooter::~ArticleFooter() = default;
+
+namespace {
+
+// The texts put afresh, out of the footer's way: most footers keep them.
+// Handed the readings where they lie (GCC's noipa), not unpacked into
+// registers for every footer.
+#if __has_cpp_attribute(gnu::noipa)
+#define PUT_APART [[gnu::noipa]]
+#else
+#define PUT_APART [[gnu::noinline]]
+#endif
+PUT_APART void putTimeTextAt(char* at, const TimeOfDay& time) { putTimeText(at, time); }
+PUT_APART void putDateTextAt(char* at, const CalendarDate& date) { putDateText(at, date); }
+
+}  // namespace
 
 void ArticleFooter::setTime() {
   const TimeOfDay time = clock_.timeOfDay();
@@ -127,12 +144,12 @@ void ArticleFooter::setTime() {
   // hour, minute and second are compared as the bytes they are.
   const bool late = time.hundredths >= 50;
   if (!set_ || std::memcmp(&time, &time_, 3 * sizeof(int)) != 0 || late != late_) {
-    putTimeText(lines_.data() + timeAt_, time);
+    putTimeTextAt(lines_.data() + timeAt_, time);
     time_ = time;
     late_ = late;
   }
   if (!set_ || std::memcmp(&date, &date_, sizeof date) != 0) {
-    putDateText(lines_.data() + dateAt_, date);
+    putDateTextAt(lines_.data() + dateAt_, date);
     date_ = date;
   }
   set_ = true;
@@ -151,8 +168,21 @@ void ArticleFooter::writeAfterEmptyLines() {
 void ArticleFooter::writeLines(std::size_t from) {
   // No more than a block in one call goes to the file in the same blocks
   // as the lines one by one; a palette of long escapes could make more.
-  if (lines_.size() - from <= TextOutput::kBlockSize) {
-    output_.write(std::string_view(lines_).substr(from));
+  const std::size_t size = linesSize_ - from;
+  if (size <= TextOutput::kBlockSize) {
+    // In moves of 16 bytes, four a step, which read and write up to 63
+    // bytes past the lines: the padding of lines_ and the writer's overrun
+    // take them.
+    static_assert(kCopyStep <= TextOutput::kOverrun);
+    char* const to = output_.room(size);
+    const char* const bytes = lines_.data() + from;
+    for (std::size_t k = 0; k < size; k += kCopyStep) {
+      std::memcpy(to + k, bytes + k, 16);
+      std::memcpy(to + k + 16, bytes + k + 16, 16);
+      std::memcpy(to + k + 32, bytes + k + 32, 16);
+      std::memcpy(to + k + 48, bytes + k + 48, 16);
+    }
+    output_.commit(size);
     return;
   }
   if (from == 0) {

@@ -50,6 +50,8 @@ class ArticleFooter {
   const Clock& clock_;
   // Two empty lines, then the rule and the prompt, each with its line end.
   std::string lines_;
+  std::size_t linesSize_ = 0;  // their bytes, without the padding that follows them
+  static constexpr std::size_t kCopyStep = 64;  // the bytes of one step of writeLines' copy
   std::size_t ruleAt_ = 0;    // where the rule begins in lines_
   std::size_t ruleSize_ = 0;  // its bytes, without the line end
   std::size_t promptAt_ = 0;

@@ -130,5 +130,36 @@ TEST(ArticleFooter, EveryFooterShowsItsOwnReadingOfTheClock) {
   }
 }
 
+// The footer's bytes go into the writer's buffer in fixed-size moves that
+// run on past them: at every offset of a block and across the end of the
+// buffer, the file holds the text before the footer, the footer, and the
+// text after it, each whole.
+TEST(ArticleFooter, ItsBytesStandWholeAtEveryOffsetOfTheBuffer) {
+  NewsCompile compile;
+  constexpr std::size_t kBlock = TextOutput::kBlockSize;
+  std::string expected;
+  // The footer of round k begins at offset k of a block; the rounds pass
+  // the end of the buffer twice at least.
+  for (std::size_t k = 0; k < kBlock; ++k) {
+    const std::size_t lead = (k + kBlock - expected.size() % kBlock) % kBlock + (k % 2) * kBlock;
+    const std::string before(lead, static_cast<char>('a' + k % 26));
+    const std::string after(k % 97, static_cast<char>('A' + k % 26));
+    compile.output.write(before);
+    expected += before;
+    if (k % 3 == 0) {
+      compile.footer.write();
+      expected += fixedFooter();
+    } else {
+      // The two empty lines first: the footer's rule begins 4 bytes on.
+      compile.footer.writeAfterEmptyLines();
+      expected += "\r\n\r\n" + fixedFooter();
+    }
+    compile.output.write(after);
+    expected += after;
+  }
+  ASSERT_GT(expected.size(), 2 * TextOutput::kBufferSize);
+  EXPECT_TRUE(sameBytes(compile.result(), expected));
+}
+
 }  // namespace
 }  // namespace quorlin
