@@ -247,7 +247,7 @@ Outcome compile(Console& console, const Clock& clock, const Pass& pass) {
       if (state.bodyEscapeBytes >= TextCensus::kNoColourCode) [[unlikely]] {
         state.lineControls = 0;
         state.census.noteBodyLine(state.bodyLine(), state.bodyEscapeBytes, progress.linesRead);
-      } else if (state.bodyLength > TextCensus::kScreenColumns) {
+      } else if (state.bodyLength > state.census.quietColumns()) {
         state.census.noteBody(state.bodyColumns(), progress.linesRead);
       }
     };

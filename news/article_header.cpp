@@ -55,7 +55,8 @@ void ArticleHeader::open(std::string_view line) {
   if (state_.articleCount == 1) {
     head.open("Head.Ans", output_);
     banner = head.readLine(nullptr);
-    state_.census.noteBanner(head.sawLf(), head.sawCr(), head.encoding(), banner, head.ansi());
+    state_.census.noteBanner(head.sawLf(), head.sawCr(), head.encoding(), banner, head.ansi(),
+                             head.holdsMoreText());
   } else {
     head.reopen("Head.Ans");
     banner = head.readFirstLine();

@@ -256,13 +256,10 @@ void LineRun::putAll(std::size_t& lines, std::string_view& line, Reading&& readi
             const std::uint64_t word = folded<std::uint64_t>(reinterpret_cast<const char*>(bytes + at - 7));
             if ((word & endingIn("\xFF\xFF\xFF\xFF\xFF\xFF\xFF")) == endingIn("COLOUR[")) {
               const std::size_t tag = at - 6;
-              // Right after a tag it is plain text; within a tag passed, or
-              // with no code or no "]" within the bytes read, the scanner's,
+              // Right after a tag it is plain text, within a tag passed, or
+              // with no code or no "]" within the bytes read: the scanner's,
               // which tells the census of it.
-              if (tag < colourFrom) {
-                if (tag < i) goto leaveAtTag;
-                continue;
-              }
+              if (tag < colourFrom) goto leaveAtTag;
               if (at + 3 >= count) {
                 // The tag runs on past the bytes read: with nothing flagged
                 // after it in them, so does the line, and the next block is
@@ -286,8 +283,9 @@ void LineRun::putAll(std::size_t& lines, std::string_view& line, Reading&& readi
             }
             if ((word & endingIn("\xFF\xFF\xFF\xFF\xFF")) == endingIn("DATE[")) {
               const std::size_t tag = at - 4;
-              if (tag < i) goto leaveAtTag;
-              if (tag < dateFrom) continue;  // right after a date tag: plain text
+              // Within a tag passed, or right after a date tag, where it is
+              // plain text: the scanner's.
+              if (tag < i || tag < dateFrom) goto leaveAtTag;
               // Its "]" within 16 bytes and the bytes read, with no flagged
               // byte before it: no line end, no "[".
               const std::uint64_t closes = closesIn16(reinterpret_cast<const char*>(bytes + at + 1));

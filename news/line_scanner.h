@@ -306,8 +306,8 @@ inline void LineScanner::scanTags(std::string_view line, const ByteMarks& bracke
     if (word == TagWord::kColour) {
       const std::size_t at = bracket - 6;
       if (at < colourFrom) {
-        // Right after a tag, or inside the text of a date tag.
-        if (at < i) state_.census.note(Slip::kDateRunsOn);
+        // Inside the text of a date tag, or right after a tag.
+        state_.census.note(at < i ? Slip::kDateRunsOn : Slip::kTagAfterTag);
         continue;
       }
       if (kNearLimit) {
@@ -352,7 +352,7 @@ inline void LineScanner::scanTags(std::string_view line, const ByteMarks& bracke
     } else if (word == TagWord::kDate) {
       const std::size_t at = bracket - 4;
       if (at < i || at < dateFrom) {
-        if (at < i) state_.census.note(Slip::kDateRunsOn);
+        state_.census.note(at < i ? Slip::kDateRunsOn : Slip::kTagAfterTag);
         continue;
       }
       copyTo(at);

@@ -1,6 +1,9 @@
 #include "news/text_census.h"
 
+#include <algorithm>
+#include <tuple>
 #include <utility>
+#include <vector>
 
 namespace quorlin {
 namespace {
@@ -50,8 +53,23 @@ constexpr const char* kSlipWords[] = {
     "a COLOUR[ tag whose code is not two digits from 00 to 15 vanishes and sets no colour",
     "a COLOUR[ tag without its ] three characters on (the code is two digits, 00 to 15): callers see it "
     "as text",
+    "a COLOUR[ tag right after another tag, or a DATE[ tag right after a DATE[ tag, is not read as a tag: "
+    "callers see it as text",
 };
-static_assert(std::size(kSlipWords) == 5);
+static_assert(std::size(kSlipWords) == kSlipKinds);
+
+// "News.TXT line 4", "News.TXT lines 4 and 9", "News.TXT lines 4, 9 and
+// 12", and past the lines listed "News.TXT lines 1, 2, ... 10 and 7 more".
+std::string listedLines(std::size_t lineCount, const std::size_t* lines, std::size_t listedMost) {
+  std::string text = lineCount == 1 ? "News.TXT line " : "News.TXT lines ";
+  const std::size_t listed = std::min(lineCount, listedMost);
+  for (std::size_t k = 0; k < listed; ++k) {
+    if (k != 0) text += k + 1 == listed && listed == lineCount ? " and " : ", ";
+    text += std::to_string(lines[k]);
+  }
+  if (listed < lineCount) text += " and " + std::to_string(lineCount - listed) + " more";
+  return text;
+}
 
 std::string timesInAll(std::size_t count) {
   return count == 1 ? std::string() : " (" + std::to_string(count) + " times in all)";
@@ -100,84 +118,108 @@ void TextCensus::noteOddLine(std::string_view body, std::size_t escapeCount, std
   noteBody(mayHoldControls && columns <= kScreenColumns ? screenWidth(body).columns : columns, lineNumber);
 }
 
+std::string TextCensus::newsLines(const Finding& finding) {
+  return listedLines(finding.lineCount, finding.lines.data(), kListedLines);
+}
+
+void TextCensus::noteBodySeen(std::size_t columns, std::size_t lineNumber) {
+  if (columns > kScreenColumns) wide_.note(lineNumber);
+  if (!articleOpened_ && columns > kIndentColumns) preamble_.note(lineNumber);
+}
+
 std::string TextCensus::warnings(AdviceStyle style) const {
   const Advice& advice = kAdvice[static_cast<std::size_t>(style)];
-  std::string text;
+  // Each warning with where it stands among the others: the whole of
+  // News.TXT, then its lines in order, then Head.Ans.
+  enum Place : std::size_t { kNewsFile = 0, kHeadFile = ~std::size_t{0} };
+  std::vector<std::pair<std::size_t, std::string>> found;
+  auto add = [&](std::size_t place, std::string words) { found.emplace_back(place, kPrefix + std::move(words)); };
+
   if (news_.sawLf && !news_.sawCr) {
-    text += kPrefix;
-    text += "News.TXT has LF line ends and no CR: it reads as one line. ";
-    text += adviceFor(advice.lineEnds, "News.TXT");
+    add(kNewsFile, "News.TXT has LF line ends and no CR: it reads as one line. " +
+                       adviceFor(advice.lineEnds, "News.TXT"));
   }
   if (news_.sawLf && news_.sawCr) {
-    text += kPrefix;
-    text += "News.TXT line " + std::to_string(news_.firstLfLine) +
-            " ends in LF alone, in a file of CR LF line ends: the line after it joins it and its tags are "
-            "lost. ";
-    text += adviceFor(advice.lineEnds, "News.TXT");
+    add(news_.firstLfLine, "News.TXT line " + std::to_string(news_.firstLfLine) +
+                               " ends in LF alone, in a file of CR LF line ends: the line after it joins it and "
+                               "its tags are lost. " +
+                               adviceFor(advice.lineEnds, "News.TXT"));
   }
   if (head_.sawLf && !head_.sawCr) {
-    text += kPrefix;
-    text += "Head.Ans has LF line ends and no CR: its first line, the banner, runs to the end of the file. ";
-    text += adviceFor(advice.lineEnds, "Head.Ans");
+    add(kHeadFile, "Head.Ans has LF line ends and no CR: its first line, the banner, runs to the end of the file. " +
+                       adviceFor(advice.lineEnds, "Head.Ans"));
   }
   if (head_.sawLf && head_.sawCr) {
-    text += kPrefix;
-    text += "Head.Ans line 1, the banner, ends in LF alone, in a file of CR LF line ends: the line after it "
-            "joins the banner of every article. ";
-    text += adviceFor(advice.lineEnds, "Head.Ans");
+    add(kHeadFile,
+        "Head.Ans line 1, the banner, ends in LF alone, in a file of CR LF line ends: the line after it joins the "
+        "banner of every article. " +
+            adviceFor(advice.lineEnds, "Head.Ans"));
   }
-  for (const auto& [name, file] : {std::pair{"News.TXT", &news_}, std::pair{"Head.Ans", &head_}}) {
+  for (const auto& [name, file, place] :
+       {std::tuple{"News.TXT", &news_, std::size_t{kNewsFile}}, std::tuple{"Head.Ans", &head_, std::size_t{kHeadFile}}}) {
     if (file->encoding.byteOrderMark()) {
-      text += kPrefix;
-      text += name;
-      text += " begins with a UTF-8 byte-order mark, which callers see as three stray characters. ";
-      text += adviceFor(advice.utf8, name);
+      add(place, std::string(name) +
+                     " begins with a UTF-8 byte-order mark, which callers see as three stray characters. " +
+                     adviceFor(advice.utf8, name));
     }
     if (file->encoding.looksUtf8()) {
-      text += kPrefix;
-      text += name;
-      text += " is UTF-8, not code page 437 (" +
-              plural(file->encoding.sequences(), "character", "characters") +
-              " of two bytes or more): callers see each as two or three stray characters. ";
-      text += adviceFor(advice.utf8, name);
+      add(place, std::string(name) + " is UTF-8, not code page 437 (" +
+                     plural(file->encoding.sequences(), "character", "characters") +
+                     " of two bytes or more): callers see each as two or three stray characters. " +
+                     adviceFor(advice.utf8, name));
     } else if (file->ansi.looksCp1252()) {
-      text += kPrefix;
-      text += name;
-      text += " looks like Windows-1252 (Notepad's ANSI), not code page 437, from line " +
+      add(place == kHeadFile ? place : file->ansi.firstLine(),
+          std::string(name) + " looks like Windows-1252 (Notepad's ANSI), not code page 437, from line " +
               std::to_string(file->ansi.firstLine()) +
-              " on: callers see its curly quotes, dashes and accented letters as other characters. ";
-      text += adviceFor(advice.cp1252, name);
+              " on: callers see its curly quotes, dashes and accented letters as other characters. " +
+              adviceFor(advice.cp1252, name));
     }
   }
   if (banner_.columns > kScreenColumns) {
-    text += kPrefix;
-    text += "Head.Ans line 1, the banner, takes " + std::to_string(banner_.columns) +
-            " columns and wraps on the callers' 80-column screen (escapes taking none)\n";
+    add(kHeadFile, "Head.Ans line 1, the banner, takes " + std::to_string(banner_.columns) +
+                       " columns and wraps on the callers' 80-column screen (escapes taking none)\n");
   }
   if (banner_.movesCursor) {
-    text += kPrefix;
-    text += "Head.Ans line 1, the banner, holds escapes or control bytes that move the cursor: only colour "
-            "escapes (ending in m) keep each article's page in place\n";
+    add(kHeadFile,
+        "Head.Ans line 1, the banner, holds escapes or control bytes that move the cursor: only colour escapes "
+        "(ending in m) keep each article's page in place\n");
+  }
+  if (headMoreLines_) {
+    add(kHeadFile,
+        "Head.Ans holds more than one line: callers see only the first, the banner, at the top of every "
+        "article\n");
   }
   for (std::size_t slip = 0; slip < slips_.size(); ++slip) {
-    if (slips_[slip].count == 0) continue;
-    text += kPrefix;
-    text += "News.TXT line " + std::to_string(slips_[slip].firstLine) + ": " + kSlipWords[slip] +
-            timesInAll(slips_[slip].count) + "\n";
+    const Finding& finding = slips_[slip];
+    if (finding.count == 0) continue;
+    add(finding.firstLine(), newsLines(finding) + ": " + kSlipWords[slip] +
+                                 (finding.count > finding.lineCount ? timesInAll(finding.count) : std::string()) +
+                                 "\n");
   }
-  if (wideLines_ > 0) {
-    text += kPrefix;
-    text += plural(wideLines_, "body line", "body lines") + " of News.TXT " + (wideLines_ == 1 ? "passes" : "pass") +
-            " the 80-column screen and " + (wideLines_ == 1 ? "wraps" : "wrap") + " (the first is line " +
-            std::to_string(firstWideLine_) +
-            "): with the 20-space indent, a line's text has 60 columns, colour tags taking none\n";
+  if (wide_.count > 0) {
+    add(wide_.firstLine(),
+        newsLines(wide_) + ": " +
+            (wide_.count == 1 ? std::string("the body line passes the 80-column screen and wraps")
+                              : std::to_string(wide_.count) + " body lines pass the 80-column screen and wrap") +
+            ": with the 20-space indent, a line's text has 60 columns, colour tags taking none\n");
+  }
+  if (articleOpened_ && preamble_.count > 0) {
+    add(preamble_.firstLine(),
+        newsLines(preamble_) +
+            ": body text before the first SUBJECT[ tag: the form feed that opens the first article clears it "
+            "from the callers' screen at once, unread\n");
   }
   if (tall_.count > 0) {
-    text += kPrefix;
-    text += "News.TXT line " + std::to_string(tall_.firstLine) + ": the article opened there takes " +
-            std::to_string(tallRows_) + " rows, more than the callers' 25-row screen" + timesInAll(tall_.count) +
-            "\n";
+    add(tall_.firstLine(),
+        newsLines(tall_) + ": " +
+            (tall_.count == 1 ? "the article opened there takes " + std::to_string(tallRows_) +
+                                    " rows, more than the callers' 25-row screen\n"
+                              : "the articles opened there are taller than the callers' 25-row screen (the first "
+                                "takes " + std::to_string(tallRows_) + " rows)\n"));
   }
+  std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::string text;
+  for (const auto& warning : found) text += warning.second;
   return text;
 }
 

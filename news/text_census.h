@@ -11,8 +11,16 @@
 //   - tags that are not what they seem (`Slip`): the sign of a missing "]"
 //     or of a misspelt colour tag;
 //   - a banner wider than the screen, or one whose escapes move the cursor;
+//     a Head.Ans of more lines than the banner, which callers never see;
+//   - body text before the first article, which the first article's form
+//     feed clears from the callers' screen at once;
 //   - when asked for (`watchArticleHeight`), an article taller than the
 //     callers' 25-row screen.
+//
+// Each kind of finding on lines of News.TXT lists them: the first
+// kListedLines, then a count of the rest. The warnings come in the order
+// of the lines they name: those on the whole of News.TXT first, then its
+// lines, then Head.Ans.
 //
 // Fed by the readers' findings on News.TXT (`noteNews`, at the end of the
 // run) and on Head.Ans (`noteBanner`, at the first article), by the width
@@ -21,6 +29,7 @@
 // was seen into lines for standard error; it is empty for clean text.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -45,7 +54,10 @@ enum class Slip : std::uint8_t {
   kColorSpelling,  // COLOR[, which is no tag
   kColourCode,     // COLOUR[nn] with a code other than 00 to 15: it vanishes
   kColourShort,    // COLOUR[ without its "]" 9 bytes on: plain text
+  kTagAfterTag,    // a colour tag right after a tag, or a date tag right after
+                   // a date tag: plain text
 };
+inline constexpr std::size_t kSlipKinds = 6;
 
 // How a line of bytes shows on the 80-column screen: its columns (escape
 // sequences taking none, a tab going to the next multiple of 8), and
@@ -60,6 +72,10 @@ class TextCensus {
  public:
   static constexpr std::size_t kScreenColumns = 80;
   static constexpr std::size_t kScreenRows = 25;
+  // The columns of a body line's indent.
+  static constexpr std::size_t kIndentColumns = 20;
+  // The lines of News.TXT a warning names, at most.
+  static constexpr std::size_t kListedLines = 10;
   // Added to the count of a body line's escape bytes for each colour tag
   // with no code (no body line has this many escape bytes).
   static constexpr std::size_t kNoColourCode = std::size_t{1} << 16;
@@ -74,10 +90,15 @@ class TextCensus {
 
   // The columns a body line takes on screen (its bytes less those of the
   // colour escapes, the indent included); `lineNumber` counts from 1.
+  // Inline, for the common line: a line within `quietColumns()` is
+  // nothing to tell of.
   void noteBody(std::size_t columns, std::size_t lineNumber) {
-    if (columns <= kScreenColumns) return;
-    if (wideLines_++ == 0) firstWideLine_ = lineNumber;
+    if (columns <= quietColumns_) return;
+    noteBodySeen(columns, lineNumber);
   }
+  // The most columns of a body line that need no look: the screen's, or,
+  // before the first article, the indent's.
+  std::size_t quietColumns() const { return quietColumns_; }
   // The same for a body line that may hold a tab or an escape of its own:
   // its columns are counted from its bytes.
   void noteBody(std::string_view body, std::size_t lineNumber) {
@@ -98,10 +119,7 @@ class TextCensus {
   }
 
   // A slip in the line being scanned.
-  void note(Slip slip) {
-    Finding& finding = slips_[static_cast<std::size_t>(slip)];
-    if (finding.count++ == 0) finding.firstLine = lineNumber_ != nullptr ? *lineNumber_ : 0;
-  }
+  void note(Slip slip) { slips_[static_cast<std::size_t>(slip)].note(lineNumber_ != nullptr ? *lineNumber_ : 0); }
 
   // Asks for the height of every article to be looked at.
   void watchArticleHeight() { watchHeight_ = true; }
@@ -110,6 +128,8 @@ class TextCensus {
   // before its body (the banner, the subject and article lines, and the
   // empty line a date adds).
   void noteArticle(std::size_t openingRows) {
+    quietColumns_ = kScreenColumns;
+    articleOpened_ = true;
     if (!watchHeight_) return;
     const std::size_t line = lineNumber_ != nullptr ? *lineNumber_ : 0;
     closeArticle(line, 2);
@@ -132,13 +152,15 @@ class TextCensus {
   }
 
   // The same for the reader of Head.Ans after the banner, and the banner
-  // itself; only the first article's.
+  // itself; only the first article's. `moreLines` tells that text follows
+  // the banner in the file.
   void noteBanner(bool sawLf, bool sawCr, const Utf8Census& encoding, std::string_view banner = {},
-                  const Cp1252Census& ansi = Cp1252Census()) {
+                  const Cp1252Census& ansi = Cp1252Census(), bool moreLines = false) {
     if (bannerSeen_) return;
     bannerSeen_ = true;
     head_ = FileRecord{sawLf, sawCr, encoding, 1, ansi};
     banner_ = screenWidth(banner);
+    headMoreLines_ = moreLines;
   }
 
   // The warnings, each a line "quorlin: warning: ..." ending in a line end,
@@ -153,10 +175,27 @@ class TextCensus {
     std::size_t firstLfLine = 0;
     Cp1252Census ansi;
   };
+  // One kind of finding: how often it was met, on which lines (each
+  // once, the first kListedLines of them kept).
   struct Finding {
     std::size_t count = 0;
-    std::size_t firstLine = 0;
+    std::size_t lineCount = 0;
+    std::array<std::size_t, kListedLines> lines{};
+
+    void note(std::size_t line) {
+      ++count;
+      if (lineCount != 0 && lines[std::min(lineCount, kListedLines) - 1] == line) return;
+      if (lineCount < kListedLines) lines[lineCount] = line;
+      ++lineCount;
+    }
+    std::size_t firstLine() const { return lines[0]; }
   };
+
+  // "News.TXT line 4" or "News.TXT lines 4, 9 and 12": the lines of `finding`.
+  static std::string newsLines(const Finding& finding);
+
+  // noteBody for a line past quietColumns_.
+  void noteBodySeen(std::size_t columns, std::size_t lineNumber);
 
   // noteBodyLine for a line with a colour tag with no code or a control byte.
   void noteOddLine(std::string_view body, std::size_t escapeCount, std::size_t lineNumber);
@@ -167,11 +206,8 @@ class TextCensus {
     if (articleLine_ == 0) return;
     const std::size_t rows = articleOpening_ + (endLine - articleLine_ - 1) + closingRows + 2;
     if (rows > kScreenRows) {
-      Finding& tall = tall_;
-      if (tall.count++ == 0) {
-        tall.firstLine = articleLine_;
-        tallRows_ = rows;
-      }
+      if (tall_.count == 0) tallRows_ = rows;
+      tall_.note(articleLine_);
     }
   }
 
@@ -180,9 +216,12 @@ class TextCensus {
   FileRecord head_;
   bool bannerSeen_ = false;
   ScreenWidth banner_;
-  std::size_t wideLines_ = 0;
-  std::size_t firstWideLine_ = 0;
-  std::array<Finding, 5> slips_{};  // by Slip
+  bool headMoreLines_ = false;
+  std::size_t quietColumns_ = kIndentColumns;
+  bool articleOpened_ = false;
+  Finding wide_;      // body lines past the screen
+  Finding preamble_;  // body lines with text before the first article
+  std::array<Finding, kSlipKinds> slips_{};  // by Slip
   bool watchHeight_ = false;
   std::size_t articleLine_ = 0;     // where the article being compiled opened; 0 before the first
   std::size_t articleOpening_ = 0;  // its rows before the body

@@ -31,17 +31,17 @@ TEST(TextCensus, WarnsOfEachTrap) {
   EXPECT_EQ(census.warnings(),
             "quorlin: warning: News.TXT has LF line ends and no CR: it reads as one line. Convert it with "
             "unix2dos, or set the editor to save CR LF line ends\n"
-            "quorlin: warning: Head.Ans has LF line ends and no CR: its first line, the banner, runs to the end "
-            "of the file. Convert it with unix2dos, or set the editor to save CR LF line ends\n"
             "quorlin: warning: News.TXT begins with a UTF-8 byte-order mark, which callers see as three stray "
             "characters. Convert it with iconv -f UTF-8 -t CP437//TRANSLIT\n"
             "quorlin: warning: News.TXT is UTF-8, not code page 437 (3 characters of two bytes or more): "
             "callers see each as two or three stray characters. Convert it with iconv -f UTF-8 -t "
             "CP437//TRANSLIT\n"
+            "quorlin: warning: News.TXT lines 2 and 5: 2 body lines pass the 80-column screen and wrap: with the "
+            "20-space indent, a line's text has 60 columns, colour tags taking none\n"
+            "quorlin: warning: Head.Ans has LF line ends and no CR: its first line, the banner, runs to the end "
+            "of the file. Convert it with unix2dos, or set the editor to save CR LF line ends\n"
             "quorlin: warning: Head.Ans begins with a UTF-8 byte-order mark, which callers see as three stray "
-            "characters. Convert it with iconv -f UTF-8 -t CP437//TRANSLIT\n"
-            "quorlin: warning: 2 body lines of News.TXT pass the 80-column screen and wrap (the first is line "
-            "2): with the 20-space indent, a line's text has 60 columns, colour tags taking none\n");
+            "characters. Convert it with iconv -f UTF-8 -t CP437//TRANSLIT\n");
 }
 
 TEST(TextCensus, CountsScreenColumns) {
@@ -69,7 +69,7 @@ TEST(TextCensus, CountsScreenColumns) {
   }
 }
 
-TEST(TextCensus, NamesTheFirstLineOfEachSlip) {
+TEST(TextCensus, ListsTheLinesOfEachSlipInTheOrderOfTheirFirst) {
   std::size_t line = 0;
   TextCensus census;
   census.countLinesBy(line);
@@ -79,10 +79,10 @@ TEST(TextCensus, NamesTheFirstLineOfEachSlip) {
   census.note(Slip::kColourCode);
   census.note(Slip::kColorSpelling);
   EXPECT_EQ(census.warnings(),
+            "quorlin: warning: News.TXT lines 4 and 9: a COLOUR[ tag whose code is not two digits from 00 to 15 "
+            "vanishes and sets no colour\n"
             "quorlin: warning: News.TXT line 9: COLOR[ is no tag (the colour tag is COLOUR[nn]): callers see it "
-            "as text\n"
-            "quorlin: warning: News.TXT line 4: a COLOUR[ tag whose code is not two digits from 00 to 15 vanishes "
-            "and sets no colour (2 times in all)\n");
+            "as text\n");
 }
 
 TEST(TextCensus, TallArticlesOnlyWhenWatched) {
@@ -98,8 +98,8 @@ TEST(TextCensus, TallArticlesOnlyWhenWatched) {
     }
     census.noteEnd(60);
     // 3 + 23 + 2 + 2 = 30 rows; 3 + 4 + 2 + 2 = 11; 3 + 30 + 2 = 35.
-    EXPECT_EQ(census.warnings(), watched ? "quorlin: warning: News.TXT line 1: the article opened there takes 30 "
-                                           "rows, more than the callers' 25-row screen (2 times in all)\n"
+    EXPECT_EQ(census.warnings(), watched ? "quorlin: warning: News.TXT lines 1 and 30: the articles opened there "
+                                           "are taller than the callers' 25-row screen (the first takes 30 rows)\n"
                                          : "")
         << watched;
   }

@@ -46,7 +46,7 @@ TEST_F(Check, TellsWhatARunWouldGiveAndWritesNothing) {
     int status;
     std::string errors;
   } cases[] = {
-      {"clean news", "COLOUR[11]Hello\r\nSUBJECT[One]\r\nbody\r\n", true, 0, ""},
+      {"clean news", "SUBJECT[One]\r\nCOLOUR[11]Hello\r\nbody\r\n", true, 0, ""},
       {"empty news", "", false, 0, ""},
       {"LF line ends", "one\ntwo\n", true, 1, kLfWarning},
       {"a date tag without its ]", "before\r\nDATE[12/25/26\r\nafter\r\n", true, 255,

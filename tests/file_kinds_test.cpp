@@ -121,7 +121,7 @@ TEST_F(Files, TheSameNodeNumberOnAnotherDeviceIsAnotherFile) {
   SKIP_FOR_WINDOWS_PROGRAM("the mounts are the child's own, and wine's server, which opens the files, "
                            "does not see them");
   if (geteuid() != 0) GTEST_SKIP() << "mounting a tmpfs needs root";
-  const std::string news = "before\r\nSUBJECT[x]\r\nbody\r\n";  // its first line is the banner too
+  const std::string news = "SUBJECT[x]\r\n";  // its line is the banner too
   ScratchDir plain;  // the same run on one ordinary directory
   plain.write("News.TXT", news);
   plain.write("Head.Ans", news);

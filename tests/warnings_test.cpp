@@ -21,6 +21,16 @@ const std::string kLfWarning =
     "quorlin: warning: News.TXT has LF line ends and no CR: it reads as one line. " +
     wayOut(WayOut::kLineEnds, "News.TXT");
 const std::string kUtf8News = wayOut(WayOut::kUtf8, "News.TXT");
+const std::string kMoreThanTheBanner =
+    "quorlin: warning: Head.Ans holds more than one line: callers see only the first, the banner, at the top of "
+    "every article\n";
+
+// The warning of body text before the first article, on `lines`.
+std::string beforeFirstArticle(const std::string& lines) {
+  return "quorlin: warning: News.TXT " + lines +
+         ": body text before the first SUBJECT[ tag: the form feed that opens the first article clears it from "
+         "the callers' screen at once, unread\n";
+}
 
 std::string article(const std::string& banner, const std::string& subject) {
   return "\f" + banner + "\r\n" + expectedSubjectLine(subject) + expectedArticleLine(1);
@@ -91,8 +101,9 @@ TEST_F(Warnings, EachTrapIsNamedAndNothingElseChanges) {
        kIndent + std::string(60, 'a') + "\r\n" + kIndent + "\x1b[1;31m" + std::string(60, 'b') + "\x1b[0;37m\r\n" +
            kIndent + std::string(61, 'c') + "\r\n" + kIndent + "short\r\n" + kIndent + std::string(70, 'd') +
            "\r\n" + article("H", std::string(80, 's')),
-       "quorlin: warning: 2 body lines of News.TXT pass the 80-column screen and wrap (the first is line 3): "
-       "with the 20-space indent, a line's text has 60 columns, colour tags taking none\n"},
+       beforeFirstArticle("lines 1, 2, 3, 4 and 5") +
+           "quorlin: warning: News.TXT lines 3 and 5: 2 body lines pass the 80-column screen and wrap: with the "
+           "20-space indent, a line's text has 60 columns, colour tags taking none\n"},
   };
   for (const auto& c : cases) {
     ScratchDir here;
@@ -120,7 +131,8 @@ TEST_F(Warnings, EachSilentLossIsNamedAtItsFirstLine) {
     std::string errors;
   } cases[] = {
       {"a line appended with LF alone joins the next", "a\r\nb\r\nSUBJECT[x]\nlost\r\nc\r\nd\ne\r\n", "H\r\n",
-       w + "News.TXT line 3 ends in LF alone, in a file of CR LF line ends: the line after it joins it and its "
+       beforeFirstArticle("lines 1 and 2") + w +
+           "News.TXT line 3 ends in LF alone, in a file of CR LF line ends: the line after it joins it and its "
            "tags are lost. " + wayOut(WayOut::kLineEnds, "News.TXT")},
       {"a date tag without its ] swallows the subject", "intro\r\nDATE[12/25/26 SUBJECT[Xmas]\r\nbody\r\n", "H\r\n",
        w + "News.TXT line 2: a DATE[ tag's text runs into another tag, the sign of a missing ]: the tag inside it "
@@ -129,7 +141,7 @@ TEST_F(Warnings, EachSilentLossIsNamedAtItsFirstLine) {
        w + "News.TXT line 1: a DATE[ tag's text runs into another tag, the sign of a missing ]: the tag inside it "
            "does nothing\n"},
       {"a subject tag without its ] swallows a date", "a\r\nSUBJECT[Xmas DATE[12/25/26]\r\n", "H\r\n",
-       w + "News.TXT line 2: a SUBJECT[ tag's text runs into another tag, the sign of a missing ]: the tag shows "
+       beforeFirstArticle("line 1") + w + "News.TXT line 2: a SUBJECT[ tag's text runs into another tag, the sign of a missing ]: the tag shows "
            "in the subject and does nothing\n"},
       {"a colour tag in a subject", "SUBJECT[COLOUR[12]Hot] x\r\n", "H\r\n",
        w + "News.TXT line 1: a SUBJECT[ tag's text runs into another tag, the sign of a missing ]: the tag shows "
@@ -141,31 +153,53 @@ TEST_F(Warnings, EachSilentLossIsNamedAtItsFirstLine) {
        w + "News.TXT line 1: a COLOUR[ tag without its ] three characters on (the code is two digits, 00 to 15): "
            "callers see it as text\n"},
       {"colour codes past 15", "a\r\nb COLOUR[16]c COLOUR[99]d\r\nCOLOUR[1x]SUBJECT[s]\r\n", "H\r\n",
-       w + "News.TXT line 2: a COLOUR[ tag whose code is not two digits from 00 to 15 vanishes and sets no colour "
-           "(3 times in all)\n"},
+       beforeFirstArticle("lines 1 and 2") + w +
+           "News.TXT lines 2 and 3: a COLOUR[ tag whose code is not two digits from 00 to 15 vanishes and sets no "
+           "colour (3 times in all)\n"},
       {"a tabbed table wider than the screen", "ok\r\n\tA\tB\tC\tD\tE\tF\tG\tH\r\n\tA\tB\tC\tD\tE\tF\tG\r\n", "H\r\n",
-       w + "1 body line of News.TXT passes the 80-column screen and wraps (the first is line 2): with the "
-           "20-space indent, a line's text has 60 columns, colour tags taking none\n"},
+       w + "News.TXT line 2: the body line passes the 80-column screen and wraps: with the 20-space indent, a "
+           "line's text has 60 columns, colour tags taking none\n"},
       {"a tabbed line with tags", "COLOUR[12]\tA\tB\tC\tD\tE\tF\tG\tH\r\n", "H\r\n",
-       w + "1 body line of News.TXT passes the 80-column screen and wraps (the first is line 1): with the "
-           "20-space indent, a line's text has 60 columns, colour tags taking none\n"},
+       w + "News.TXT line 1: the body line passes the 80-column screen and wraps: with the 20-space indent, a "
+           "line's text has 60 columns, colour tags taking none\n"},
       {"a banner that ends in LF alone", "SUBJECT[a]\r\n", "BANNER\nsecond\r\nthird\r\n",
        w + "Head.Ans line 1, the banner, ends in LF alone, in a file of CR LF line ends: the line after it joins "
-           "the banner of every article. " + wayOut(WayOut::kLineEnds, "Head.Ans")},
+           "the banner of every article. " + wayOut(WayOut::kLineEnds, "Head.Ans") + kMoreThanTheBanner},
       {"a banner wider than the screen", "SUBJECT[a]\r\n", "\x1b[1;34m" + std::string(81, '\xDB') + "\x1b[0m\r\n",
        w + "Head.Ans line 1, the banner, takes 81 columns and wraps on the callers' 80-column screen (escapes "
            "taking none)\n"},
       {"a banner that moves the cursor", "SUBJECT[a]\r\n", "\x1b[2J\x1b[1;1H\x1b[1;33mNEWS\r\n",
        w + "Head.Ans line 1, the banner, holds escapes or control bytes that move the cursor: only colour escapes "
            "(ending in m) keep each article's page in place\n"},
+      {"a tag right after a tag is text", "SUBJECT[a]\r\nCOLOUR[12]COLOUR[14]x\r\nok COLOUR[12]DATE[d]y\r\n"
+       "DATE[a]DATE[b]c\r\nDATE[a]COLOUR[14]c\r\n", "H\r\n",
+       w + "News.TXT lines 2, 4 and 5: a COLOUR[ tag right after another tag, or a DATE[ tag right after a DATE[ "
+           "tag, is not read as a tag: callers see it as text\n"},
+      {"a Head.Ans of three lines", "SUBJECT[a]\r\n", "+------+\r\n| NEWS |\r\n+------+\r\n",
+       kMoreThanTheBanner},
+      {"the lines of a kind, ten and the count of the rest", "SUBJECT[a]\r\n" + [] {
+         std::string lines;
+         for (int k = 0; k < 13; ++k) lines += "COLOR[12]x\r\n";
+         return lines;
+       }(), "H\r\n",
+       w + "News.TXT lines 2, 3, 4, 5, 6, 7, 8, 9, 10, 11 and 3 more: COLOR[ is no tag (the colour tag is "
+           "COLOUR[nn]): callers see it as text\n"},
+      {"in the order of their lines, whatever their kind",
+       "SUBJECT[a]\r\ncolor[1]\r\nCOLOUR[99]\r\n" + std::string(70, 'w') + "\r\ncolor[2]\r\n", "H\r\n",
+       w + "News.TXT lines 2 and 5: COLOR[ is no tag (the colour tag is COLOUR[nn]): callers see it as text\n" + w +
+           "News.TXT line 3: a COLOUR[ tag whose code is not two digits from 00 to 15 vanishes and sets no colour\n" +
+           w + "News.TXT line 4: the body line passes the 80-column screen and wraps: with the 20-space indent, a "
+               "line's text has 60 columns, colour tags taking none\n"},
       {"Windows-1252 curly quotes and dashes",
        readFile(std::string(sourceDir()) + "/tests/samples/notepad-1252/News.TXT"), "H\r\n",
-       w + "News.TXT looks like Windows-1252 (Notepad's ANSI), not code page 437, from line 2 on: callers see its "
+       beforeFirstArticle("line 1") + w +
+           "News.TXT looks like Windows-1252 (Notepad's ANSI), not code page 437, from line 2 on: callers see its "
            "curly quotes, dashes and accented letters as other characters. " +
            wayOut(WayOut::kCp1252, "News.TXT")},
       {"Windows-1252 French", readFile(std::string(sourceDir()) + "/tests/samples/notepad-1252-french/News.TXT"),
        "H\r\n",
-       w + "News.TXT looks like Windows-1252 (Notepad's ANSI), not code page 437, from line 3 on: callers see its "
+       beforeFirstArticle("line 1") + w +
+           "News.TXT looks like Windows-1252 (Notepad's ANSI), not code page 437, from line 3 on: callers see its "
            "curly quotes, dashes and accented letters as other characters. " +
            wayOut(WayOut::kCp1252, "News.TXT")},
   };
@@ -198,6 +232,36 @@ TEST_F(Warnings, NoneOnCleanNews) {
     const RunResult result = runQuorlin(options);
     EXPECT_EQ(result.exitStatus, 0) << from;
     EXPECT_TRUE(sameBytes(result.errors, "")) << from;
+  }
+}
+
+// Before the first article, lines that show nothing (empty, a colour or a
+// date alone) are no text to lose, and news without articles is never
+// cleared; a banner alone in Head.Ans, a Ctrl-Z and a SAUCE record after
+// it, is the banner only.
+TEST_F(Warnings, NoneForWhatCallersSeeWhole) {
+  const struct {
+    const char* name;
+    std::string news;
+    std::string head;
+  } cases[] = {
+      {"empty and tag-only lines before the first article", "\r\nDATE[1/3/27]\r\nCOLOUR[14]\r\n\r\nSUBJECT[a]\r\nx\r\n",
+       "H\r\n"},
+      {"body text and no article", "Welcome\r\nto the board\r\n", "H\r\n"},
+      {"a banner with a SAUCE record", "SUBJECT[a]\r\n",
+       "\x1b[1;34mNEWS\x1b[0m\r\n\x1aSAUCE00Banner of the board news" + std::string(100, ' ') + "\r\n"},
+      {"a banner and empty lines", "SUBJECT[a]\r\n", "NEWS\r\n\r\n\r\n"},
+  };
+  for (const auto& c : cases) {
+    ScratchDir here;
+    here.write("News.TXT", c.news);
+    here.write("Head.Ans", c.head);
+    RunOptions options;
+    options.directory = here.path();
+    options.frozenClock = kFrozenAt;
+    const RunResult result = runQuorlin(options);
+    EXPECT_EQ(result.exitStatus, 0) << c.name;
+    EXPECT_TRUE(sameBytes(result.errors, "")) << c.name;
   }
 }
 
