@@ -257,31 +257,46 @@ Outcome compile(Console& console, const Clock& clock, const Pass& pass) {
     // and the writing of their body lines. Any other line is read and
     // scanned one by one, once the end test has found a byte of it.
     site = CallSite::kScanLine;
-    run.putAll(
-        progress.linesRead, progress.line,
-        [&](auto&& read) {
-          // The next block, for the line being read: read as readLine reads
-          // it, the lines before it counted.
-          site = CallSite::kReadLine;
-          ++progress.linesRead;
-          read();
-          --progress.linesRead;
-          site = CallSite::kScanLine;
-        },
-        [&] {
-          site = CallSite::kAtEnd;
-          const bool more = !news.atEnd();
-          site = CallSite::kScanLine;
-          return more;
-        },
-        [&] {
-          site = CallSite::kReadLine;
-          ++progress.linesRead;
-          progress.line = news.readLineAfterCheck(&brackets);
-          site = CallSite::kScanLine;
-          scanner.scanRead(progress.line, brackets);
-          noteColumns();
-        });
+    auto reading = [&](auto&& read) {
+      // The next block, for the line being read: read as readLine reads
+      // it, the lines before it counted.
+      site = CallSite::kReadLine;
+      ++progress.linesRead;
+      read();
+      --progress.linesRead;
+      site = CallSite::kScanLine;
+    };
+    auto more = [&] {
+      site = CallSite::kAtEnd;
+      const bool more = !news.atEnd();
+      site = CallSite::kScanLine;
+      return more;
+    };
+    auto other = [&] {
+      site = CallSite::kReadLine;
+      ++progress.linesRead;
+      progress.line = news.readLineAfterCheck(&brackets);
+      site = CallSite::kScanLine;
+      scanner.scanRead(progress.line, brackets);
+      noteColumns();
+    };
+    // The lines before the first article first, whose text the census
+    // looks for, then the rest. The few lines of the first walk that are
+    // not its own are scanned through the scanner's other entry, which
+    // gives the same bytes: scanRead stays in the one walk that needs it
+    // fast.
+    bool ended = false;
+    if (!state.census.preambleSeen()) {
+      ended = run.putAll<true>(progress.linesRead, progress.line, reading, more, [&] {
+        site = CallSite::kReadLine;
+        ++progress.linesRead;
+        progress.line = news.readLineAfterCheck(&brackets);
+        site = CallSite::kScanLine;
+        scanner.scan(progress.line, brackets);
+        noteColumns();
+      });
+    }
+    if (!ended) run.putAll<false>(progress.linesRead, progress.line, reading, more, other);
     site = CallSite::kFooter;
     footer.write();
     site = CallSite::kShowDone;

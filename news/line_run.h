@@ -44,8 +44,14 @@ class LineRun {
   // the read to make and makes it: `lines` counts the lines before it
   // then. Out of line: its state stays in registers, whatever its caller
   // keeps in them.
-  template <typename Reading, typename More, typename Other>
-  [[gnu::noinline]] void putAll(std::size_t& lines, std::string_view& line, Reading&& reading, More&& more,
+  //
+  // `kBeforeArticles` is for the lines before the first article, whose
+  // text the census looks for: that walk returns, before `more` says so,
+  // once the census needs no such look (TextCensus::preambleSeen), and the
+  // walk for every other line goes on from there. Returns whether `more`
+  // found no text.
+  template <bool kBeforeArticles, typename Reading, typename More, typename Other>
+  [[gnu::noinline]] bool putAll(std::size_t& lines, std::string_view& line, Reading&& reading, More&& more,
                                 Other&& other);
 
   // The longest line put.
@@ -113,8 +119,8 @@ class LineRun {
   TextOutput& output_;
 };
 
-template <typename Reading, typename More, typename Other>
-void LineRun::putAll(std::size_t& lines, std::string_view& line, Reading&& reading, More&& more, Other&& other) {
+template <bool kBeforeArticles, typename Reading, typename More, typename Other>
+bool LineRun::putAll(std::size_t& lines, std::string_view& line, Reading&& reading, More&& more, Other&& other) {
   using namespace tag_search_detail;
   const LineScanner::ColourCodes& codes = *codes_;
   TextCensus& census = state_.census;
@@ -214,7 +220,11 @@ void LineRun::putAll(std::size_t& lines, std::string_view& line, Reading&& readi
             copy(out, bytes + i, run);
             out += run;
             std::memcpy(out, "\r\n", 2);
-            census.noteBody(static_cast<std::size_t>(out - columns), ++taken);
+            if constexpr (kBeforeArticles) {
+              census.noteBodyBeforeArticles(static_cast<std::size_t>(out - columns), ++taken);
+            } else {
+              census.noteWidth(static_cast<std::size_t>(out - columns), ++taken);
+            }
             out += 2;
             const std::size_t lf = bytes[at + 1] == TextInput::kLf ? 1 : 0;
             const std::size_t start = next;
@@ -256,10 +266,14 @@ void LineRun::putAll(std::size_t& lines, std::string_view& line, Reading&& readi
             const std::uint64_t word = folded<std::uint64_t>(reinterpret_cast<const char*>(bytes + at - 7));
             if ((word & endingIn("\xFF\xFF\xFF\xFF\xFF\xFF\xFF")) == endingIn("COLOUR[")) {
               const std::size_t tag = at - 6;
-              // Right after a tag it is plain text, within a tag passed, or
-              // with no code or no "]" within the bytes read: the scanner's,
-              // which tells the census of it.
-              if (tag < colourFrom) goto leaveAtTag;
+              // Right after a tag it is plain text, which the census is
+              // told of; within a tag passed, or with no code or no "]"
+              // within the bytes read, the scanner's, which tells it.
+              if (tag < colourFrom) {
+                if (tag < i) goto leaveAtTag;
+                census.noteAt(Slip::kTagAfterTag, taken + 1);
+                continue;
+              }
               if (at + 3 >= count) {
                 // The tag runs on past the bytes read: with nothing flagged
                 // after it in them, so does the line, and the next block is
@@ -283,9 +297,12 @@ void LineRun::putAll(std::size_t& lines, std::string_view& line, Reading&& readi
             }
             if ((word & endingIn("\xFF\xFF\xFF\xFF\xFF")) == endingIn("DATE[")) {
               const std::size_t tag = at - 4;
-              // Within a tag passed, or right after a date tag, where it is
-              // plain text: the scanner's.
-              if (tag < i || tag < dateFrom) goto leaveAtTag;
+              if (tag < i) goto leaveAtTag;
+              if (tag < dateFrom) {
+                // Right after a date tag: plain text.
+                census.noteAt(Slip::kTagAfterTag, taken + 1);
+                continue;
+              }
               // Its "]" within 16 bytes and the bytes read, with no flagged
               // byte before it: no line end, no "[".
               const std::uint64_t closes = closesIn16(reinterpret_cast<const char*>(bytes + at + 1));
@@ -343,8 +360,11 @@ void LineRun::putAll(std::size_t& lines, std::string_view& line, Reading&& readi
       lines = taken;
     }
   decided:
-    if (!atText && !more()) return;
+    if (!atText && !more()) return true;
     if (!exhausted) other();
+    if constexpr (kBeforeArticles) {
+      if (census.preambleSeen()) return false;
+    }
   }
 }
 

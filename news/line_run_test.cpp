@@ -74,8 +74,11 @@ Made compiled(const std::string& news, bool walk) {
       input.open("News.TXT");
       output.open("News.Ans");
       if (walk) {
-        run.putAll(
-            made.lines, line, [](auto&& read) { read(); }, [&] { return !input.atEnd(); }, scanOne);
+        auto reading = [](auto&& read) { read(); };
+        auto more = [&] { return !input.atEnd(); };
+        if (!run.putAll<true>(made.lines, line, reading, more, scanOne)) {
+          run.putAll<false>(made.lines, line, reading, more, scanOne);
+        }
       } else {
         while (!input.atEnd()) scanOne();
       }

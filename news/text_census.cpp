@@ -59,21 +59,25 @@ constexpr const char* kSlipWords[] = {
 static_assert(std::size(kSlipWords) == kSlipKinds);
 
 // "News.TXT line 4", "News.TXT lines 4 and 9", "News.TXT lines 4, 9 and
-// 12", and past the lines listed "News.TXT lines 1, 2, ... 10 and 7 more".
-std::string listedLines(std::size_t lineCount, const std::size_t* lines, std::size_t listedMost) {
-  std::string text = lineCount == 1 ? "News.TXT line " : "News.TXT lines ";
+// 12", and past the lines listed "News.TXT lines 1, 2, ... 10 and 7 more",
+// or, with `others`, "... 10 and " the others.
+std::string listedLines(std::size_t lineCount, const std::size_t* lines, std::size_t listedMost,
+                        const std::string& others = std::string()) {
   const std::size_t listed = std::min(lineCount, listedMost);
+  const bool more = listed < lineCount || !others.empty();
+  std::string text = lineCount == 1 && !more ? "News.TXT line " : "News.TXT lines ";
   for (std::size_t k = 0; k < listed; ++k) {
-    if (k != 0) text += k + 1 == listed && listed == lineCount ? " and " : ", ";
+    if (k != 0) text += k + 1 == listed && !more ? " and " : ", ";
     text += std::to_string(lines[k]);
   }
-  if (listed < lineCount) text += " and " + std::to_string(lineCount - listed) + " more";
+  if (!others.empty()) {
+    text += " and " + others;
+  } else if (more) {
+    text += " and " + std::to_string(lineCount - listed) + " more";
+  }
   return text;
 }
 
-std::string timesInAll(std::size_t count) {
-  return count == 1 ? std::string() : " (" + std::to_string(count) + " times in all)";
-}
 
 }  // namespace
 
@@ -118,14 +122,17 @@ void TextCensus::noteOddLine(std::string_view body, std::size_t escapeCount, std
   noteBody(mayHoldControls && columns <= kScreenColumns ? screenWidth(body).columns : columns, lineNumber);
 }
 
+void TextCensus::noteText(std::size_t columns, std::size_t lineNumber) {
+  noteWidth(columns, lineNumber);
+  if (preambleSeen_) return;
+  preamble_.noteNew(lineNumber);
+  if (preamble_.lineCount == kListedLines) preambleSeen_ = true;
+}
+
 std::string TextCensus::newsLines(const Finding& finding) {
   return listedLines(finding.lineCount, finding.lines.data(), kListedLines);
 }
 
-void TextCensus::noteBodySeen(std::size_t columns, std::size_t lineNumber) {
-  if (columns > kScreenColumns) wide_.note(lineNumber);
-  if (!articleOpened_ && columns > kIndentColumns) preamble_.note(lineNumber);
-}
 
 std::string TextCensus::warnings(AdviceStyle style) const {
   const Advice& advice = kAdvice[static_cast<std::size_t>(style)];
@@ -191,28 +198,30 @@ std::string TextCensus::warnings(AdviceStyle style) const {
   }
   for (std::size_t slip = 0; slip < slips_.size(); ++slip) {
     const Finding& finding = slips_[slip];
-    if (finding.count == 0) continue;
-    add(finding.firstLine(), newsLines(finding) + ": " + kSlipWords[slip] +
-                                 (finding.count > finding.lineCount ? timesInAll(finding.count) : std::string()) +
-                                 "\n");
+    if (finding.lineCount == 0) continue;
+    add(finding.firstLine(), newsLines(finding) + ": " + kSlipWords[slip] + "\n");
   }
-  if (wide_.count > 0) {
+  if (wide_.lineCount > 0) {
     add(wide_.firstLine(),
         newsLines(wide_) + ": " +
-            (wide_.count == 1 ? std::string("the body line passes the 80-column screen and wraps")
-                              : std::to_string(wide_.count) + " body lines pass the 80-column screen and wrap") +
+            (wide_.lineCount == 1 ? std::string("the body line passes the 80-column screen and wraps")
+                              : std::to_string(wide_.lineCount) + " body lines pass the 80-column screen and wrap") +
             ": with the 20-space indent, a line's text has 60 columns, colour tags taking none\n");
   }
-  if (articleOpened_ && preamble_.count > 0) {
+  if (articleOpened_ && preamble_.lineCount > 0) {
+    // Past the lines listed, the lines before the first article were not
+    // looked at.
+    const bool more = preamble_.lineCount == kListedLines && preamble_.lines.back() + 1 < firstArticleLine_;
     add(preamble_.firstLine(),
-        newsLines(preamble_) +
+        listedLines(preamble_.lineCount, preamble_.lines.data(), kListedLines,
+                    more ? "others up to line " + std::to_string(firstArticleLine_ - 1) : std::string()) +
             ": body text before the first SUBJECT[ tag: the form feed that opens the first article clears it "
             "from the callers' screen at once, unread\n");
   }
-  if (tall_.count > 0) {
+  if (tall_.lineCount > 0) {
     add(tall_.firstLine(),
         newsLines(tall_) + ": " +
-            (tall_.count == 1 ? "the article opened there takes " + std::to_string(tallRows_) +
+            (tall_.lineCount == 1 ? "the article opened there takes " + std::to_string(tallRows_) +
                                     " rows, more than the callers' 25-row screen\n"
                               : "the articles opened there are taller than the callers' 25-row screen (the first "
                                 "takes " + std::to_string(tallRows_) + " rows)\n"));

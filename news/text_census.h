@@ -90,15 +90,30 @@ class TextCensus {
 
   // The columns a body line takes on screen (its bytes less those of the
   // colour escapes, the indent included); `lineNumber` counts from 1.
-  // Inline, for the common line: a line within `quietColumns()` is
-  // nothing to tell of.
   void noteBody(std::size_t columns, std::size_t lineNumber) {
-    if (columns <= quietColumns_) return;
-    noteBodySeen(columns, lineNumber);
+    if (!preambleSeen_) {
+      noteBodyBeforeArticles(columns, lineNumber);
+    } else {
+      noteWidth(columns, lineNumber);
+    }
   }
+  // The same once `preambleSeen`: the width alone. Inline, for the common
+  // line.
+  void noteWidth(std::size_t columns, std::size_t lineNumber) {
+    if (columns <= kScreenColumns) return;
+    wide_.noteNew(lineNumber);
+  }
+  // The same before: a line before the first article, whose text callers
+  // never see, until kListedLines of them are seen.
+  void noteBodyBeforeArticles(std::size_t columns, std::size_t lineNumber) {
+    if (columns <= kIndentColumns) return;
+    noteText(columns, lineNumber);
+  }
+  // Whether a line needs no look before the first article any more.
+  bool preambleSeen() const { return preambleSeen_; }
   // The most columns of a body line that need no look: the screen's, or,
   // before the first article, the indent's.
-  std::size_t quietColumns() const { return quietColumns_; }
+  std::size_t quietColumns() const { return preambleSeen_ ? kScreenColumns : kIndentColumns; }
   // The same for a body line that may hold a tab or an escape of its own:
   // its columns are counted from its bytes.
   void noteBody(std::string_view body, std::size_t lineNumber) {
@@ -119,7 +134,11 @@ class TextCensus {
   }
 
   // A slip in the line being scanned.
-  void note(Slip slip) { slips_[static_cast<std::size_t>(slip)].note(lineNumber_ != nullptr ? *lineNumber_ : 0); }
+  void note(Slip slip) { noteAt(slip, lineNumber_ != nullptr ? *lineNumber_ : 0); }
+  // The same in the line `lineNumber`, counted from 1.
+  [[gnu::noinline]] void noteAt(Slip slip, std::size_t lineNumber) {
+    slips_[static_cast<std::size_t>(slip)].note(lineNumber);
+  }
 
   // Asks for the height of every article to be looked at.
   void watchArticleHeight() { watchHeight_ = true; }
@@ -128,7 +147,8 @@ class TextCensus {
   // before its body (the banner, the subject and article lines, and the
   // empty line a date adds).
   void noteArticle(std::size_t openingRows) {
-    quietColumns_ = kScreenColumns;
+    preambleSeen_ = true;
+    if (!articleOpened_) firstArticleLine_ = lineNumber_ != nullptr ? *lineNumber_ : 0;
     articleOpened_ = true;
     if (!watchHeight_) return;
     const std::size_t line = lineNumber_ != nullptr ? *lineNumber_ : 0;
@@ -175,16 +195,22 @@ class TextCensus {
     std::size_t firstLfLine = 0;
     Cp1252Census ansi;
   };
-  // One kind of finding: how often it was met, on which lines (each
-  // once, the first kListedLines of them kept).
+  // One kind of finding: the lines where it was met, each counted once
+  // however often it was met there (the line walk and the scanner may both
+  // tell of one line), the first kListedLines of them kept.
   struct Finding {
-    std::size_t count = 0;
     std::size_t lineCount = 0;
+    std::size_t lastLine = 0;
     std::array<std::size_t, kListedLines> lines{};
 
     void note(std::size_t line) {
-      ++count;
-      if (lineCount != 0 && lines[std::min(lineCount, kListedLines) - 1] == line) return;
+      if (lineCount != 0 && lastLine == line) return;
+      lastLine = line;
+      noteNew(line);
+    }
+    // The same for a line that cannot have been noted already (lastLine
+    // is then left alone).
+    void noteNew(std::size_t line) {
       if (lineCount < kListedLines) lines[lineCount] = line;
       ++lineCount;
     }
@@ -194,8 +220,8 @@ class TextCensus {
   // "News.TXT line 4" or "News.TXT lines 4, 9 and 12": the lines of `finding`.
   static std::string newsLines(const Finding& finding);
 
-  // noteBody for a line past quietColumns_.
-  void noteBodySeen(std::size_t columns, std::size_t lineNumber);
+  // noteBodyBeforeArticles for a line of text.
+  [[gnu::noinline]] void noteText(std::size_t columns, std::size_t lineNumber);
 
   // noteBodyLine for a line with a colour tag with no code or a control byte.
   void noteOddLine(std::string_view body, std::size_t escapeCount, std::size_t lineNumber);
@@ -206,7 +232,7 @@ class TextCensus {
     if (articleLine_ == 0) return;
     const std::size_t rows = articleOpening_ + (endLine - articleLine_ - 1) + closingRows + 2;
     if (rows > kScreenRows) {
-      if (tall_.count == 0) tallRows_ = rows;
+      if (tall_.lineCount == 0) tallRows_ = rows;
       tall_.note(articleLine_);
     }
   }
@@ -217,10 +243,14 @@ class TextCensus {
   bool bannerSeen_ = false;
   ScreenWidth banner_;
   bool headMoreLines_ = false;
-  std::size_t quietColumns_ = kIndentColumns;
+  bool preambleSeen_ = false;  // an article has opened, or kListedLines of text were seen before
   bool articleOpened_ = false;
+  std::size_t firstArticleLine_ = 0;
   Finding wide_;      // body lines past the screen
-  Finding preamble_;  // body lines with text before the first article
+  // Body lines with text before the first article: the first kListedLines
+  // of them, and no more looked for, so that news without articles costs
+  // no look at every line.
+  Finding preamble_;
   std::array<Finding, kSlipKinds> slips_{};  // by Slip
   bool watchHeight_ = false;
   std::size_t articleLine_ = 0;     // where the article being compiled opened; 0 before the first

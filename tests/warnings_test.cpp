@@ -147,15 +147,14 @@ TEST_F(Warnings, EachSilentLossIsNamedAtItsFirstLine) {
        w + "News.TXT line 1: a SUBJECT[ tag's text runs into another tag, the sign of a missing ]: the tag shows "
            "in the subject and does nothing\n"},
       {"COLOR spelt the American way", "one\r\nCOLOR[15]white and color[12]red\r\n", "H\r\n",
-       w + "News.TXT line 2: COLOR[ is no tag (the colour tag is COLOUR[nn]): callers see it as text (2 times in "
-           "all)\n"},
+       w + "News.TXT line 2: COLOR[ is no tag (the colour tag is COLOUR[nn]): callers see it as text\n"},
       {"a colour code of one digit", "COLOUR[7]grey\r\n", "H\r\n",
        w + "News.TXT line 1: a COLOUR[ tag without its ] three characters on (the code is two digits, 00 to 15): "
            "callers see it as text\n"},
       {"colour codes past 15", "a\r\nb COLOUR[16]c COLOUR[99]d\r\nCOLOUR[1x]SUBJECT[s]\r\n", "H\r\n",
        beforeFirstArticle("lines 1 and 2") + w +
            "News.TXT lines 2 and 3: a COLOUR[ tag whose code is not two digits from 00 to 15 vanishes and sets no "
-           "colour (3 times in all)\n"},
+           "colour\n"},
       {"a tabbed table wider than the screen", "ok\r\n\tA\tB\tC\tD\tE\tF\tG\tH\r\n\tA\tB\tC\tD\tE\tF\tG\r\n", "H\r\n",
        w + "News.TXT line 2: the body line passes the 80-column screen and wraps: with the 20-space indent, a "
            "line's text has 60 columns, colour tags taking none\n"},
@@ -184,6 +183,13 @@ TEST_F(Warnings, EachSilentLossIsNamedAtItsFirstLine) {
        }(), "H\r\n",
        w + "News.TXT lines 2, 3, 4, 5, 6, 7, 8, 9, 10, 11 and 3 more: COLOR[ is no tag (the colour tag is "
            "COLOUR[nn]): callers see it as text\n"},
+      {"a long preamble: ten lines, and the others up to the first article",
+       [] {
+         std::string lines = "\r\n";
+         for (int k = 0; k < 30; ++k) lines += "welcome\r\n";
+         return lines + "SUBJECT[a]\r\n";
+       }(),
+       "H\r\n", beforeFirstArticle("lines 2, 3, 4, 5, 6, 7, 8, 9, 10, 11 and others up to line 31")},
       {"in the order of their lines, whatever their kind",
        "SUBJECT[a]\r\ncolor[1]\r\nCOLOUR[99]\r\n" + std::string(70, 'w') + "\r\ncolor[2]\r\n", "H\r\n",
        w + "News.TXT lines 2 and 5: COLOR[ is no tag (the colour tag is COLOUR[nn]): callers see it as text\n" + w +

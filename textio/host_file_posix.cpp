@@ -19,7 +19,8 @@
 namespace quorlin {
 namespace {
 
-int openRetrying(const char* path, int flags) {
+// Inline wherever it is called: Head.Ans is opened once for every article.
+[[gnu::always_inline]] inline int openRetrying(const char* path, int flags) {
   int fd;
   do {
     fd = ::open(path, flags | O_CLOEXEC | O_NOCTTY, 0666);

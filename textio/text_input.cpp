@@ -375,4 +375,11 @@ void TextInput::close() {
   closeFile(file_);
 }
 
+bool TextInput::holdsMoreText() const {
+  for (std::size_t k = next_; k < count_ && buffer_[k] != kCtrlZ; ++k) {
+    if (buffer_[k] != kCr && buffer_[k] != kLf) return true;
+  }
+  return false;
+}
+
 }  // namespace quorlin

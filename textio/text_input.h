@@ -134,12 +134,7 @@ class TextInput {
   // Whether the bytes read past the lines taken hold more than line ends
   // before a Ctrl-Z: text of a line after them. Reads nothing: bytes of the
   // file not read yet are not looked at.
-  bool holdsMoreText() const {
-    for (std::size_t k = next_; k < count_ && buffer_[k] != kCtrlZ; ++k) {
-      if (buffer_[k] != kCr && buffer_[k] != kLf) return true;
-    }
-    return false;
-  }
+  [[gnu::noinline]] bool holdsMoreText() const;
   // Takes the lines up to `next`, each ended by a CR whose next byte has
   // been read, and holding no flagged byte but the "[" bytes: lines that
   // readLine would deliver the same, with nothing to tell of them.
