@@ -1,5 +1,9 @@
 #include "textio/cp1252_census.h"
 
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
 namespace quorlin {
 namespace {
 
@@ -44,31 +48,45 @@ Speaks weigh(unsigned char before, unsigned char b, unsigned char after) {
 }  // namespace
 
 void Cp1252Census::walk(const unsigned char* bytes, std::size_t size, std::size_t line) {
-  unsigned char before = ' ';
-  for (std::size_t i = 0; i < size; ++i) {
-    const unsigned char b = bytes[i];
-    if (b == kCtrlZ) {
-      settled_ = true;
-      return;
+  // A Ctrl-Z ends the text: nothing from it on is weighed, now or later
+  // (though it stands after the byte before it).
+  const std::size_t full = size;
+  if (const void* end = std::memchr(bytes, kCtrlZ, size)) {
+    size = static_cast<std::size_t>(static_cast<const unsigned char*>(end) - bytes);
+    settled_ = true;
+  }
+  // Only the bytes above 127 are weighed, each by the bytes beside it: the
+  // ASCII between them is passed over eight bytes at a time. The byte
+  // before a block's first and after its last are not known: taken as
+  // spaces.
+  auto weighAt = [&](std::size_t i) {
+    const unsigned char before = i > 0 ? bytes[i - 1] : ' ';
+    const unsigned char after = i + 1 < full ? bytes[i + 1] : ' ';
+    switch (weigh(before, bytes[i], after)) {
+      case Speaks::kCp1252:
+        if (ansi_++ == 0) {
+          firstLine_ = line;
+          for (std::size_t k = 0; k < i; ++k) firstLine_ += bytes[k] == kCr;
+        }
+        break;
+      case Speaks::kCp437:
+        ++oem_;
+        break;
+      case Speaks::kNeither:
+        break;
     }
-    if (b >= 0x80) {
-      // The byte after a block's last is not known yet: taken as a space.
-      const unsigned char after = i + 1 < size ? bytes[i + 1] : ' ';
-      switch (weigh(before, b, after)) {
-        case Speaks::kCp1252:
-          if (ansi_++ == 0) {
-            firstLine_ = line;
-            for (std::size_t k = 0; k < i; ++k) firstLine_ += bytes[k] == kCr;
-          }
-          break;
-        case Speaks::kCp437:
-          ++oem_;
-          break;
-        case Speaks::kNeither:
-          break;
-      }
+  };
+  constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+  std::size_t i = 0;
+  for (; i + 8 <= size; i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes + i, 8);
+    for (std::uint64_t high = word & kHighBits; high != 0; high &= high - 1) {
+      weighAt(i + static_cast<std::size_t>(std::countr_zero(high)) / 8);
     }
-    before = b;
+  }
+  for (; i < size; ++i) {
+    if (bytes[i] >= 0x80) weighAt(i);
   }
   if (++blocks_ == kMostBlocks || ansi_ + oem_ >= kEnough) settled_ = true;
 }

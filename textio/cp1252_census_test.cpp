@@ -53,5 +53,36 @@ TEST(Cp1252Census, NamesTheLineOfTheFirstFindingInALaterBlock) {
   EXPECT_EQ(census.firstLine(), 42u);
 }
 
+// The bytes above 127 are found eight at a time: a Latin-1 letter between
+// two letters at every offset of blocks of every size up to past five
+// words, before and after a Ctrl-Z, with the bytes beside a block taken as
+// spaces and a CR before it counted for its line.
+TEST(Cp1252Census, WeighsEveryHighByteAtEveryOffset) {
+  for (std::size_t size = 3; size <= 44; ++size) {
+    for (std::size_t at = 0; at < size; ++at) {
+      for (std::size_t ctrlZ = 0; ctrlZ <= size; ctrlZ += (ctrlZ + 1 < at ? at - 1 - ctrlZ : 1)) {
+        std::string block(size, 'x');
+        block[0] = '\r';
+        block[at] = '\xE9';
+        if (ctrlZ < size) block[ctrlZ] = '\x1A';
+        // Found with a letter on both sides, all before the Ctrl-Z.
+        const bool found = at >= 2 && at + 1 < size && at + 1 < ctrlZ;
+        Cp1252Census census;
+        census.note(reinterpret_cast<const unsigned char*>(block.data()), block.size(), 7);
+        EXPECT_EQ(census.looksCp1252(), found) << size << " " << at << " " << ctrlZ;
+        EXPECT_EQ(census.firstLine(), found ? 8u : 0u) << size << " " << at << " " << ctrlZ;
+        // A closing quote after a letter, found only at the block's end,
+        // where a space is taken to follow it; a Ctrl-Z after it is no space.
+        block[at] = '\x94';
+        if (ctrlZ < size) block[ctrlZ] = '\x1A';
+        const bool closes = at >= 2 && at + 1 == size && ctrlZ == size;
+        Cp1252Census quotes;
+        quotes.note(reinterpret_cast<const unsigned char*>(block.data()), block.size(), 7);
+        EXPECT_EQ(quotes.looksCp1252(), closes) << size << " " << at << " " << ctrlZ;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace quorlin
