@@ -5,9 +5,10 @@
 // recognised where it stands: such a line is put as its body line while
 // its end is looked for, the runs between its tags copied as the flags of
 // its "[" bytes are met, with nothing scanned a second time. Any other line
-// (a subject tag, a tag not recognised or with no code, a date tag whose
-// "]" lies beyond 16 bytes, a control byte, a line too long) is left where
-// it begins, to be read and scanned by the LineScanner, which gives every
+// (a subject tag, a colour tag without its "]", a tag within a tag passed,
+// a date tag whose "]" lies beyond 16 bytes, a control byte, a line too
+// long) is left where it begins, to be read and scanned by the
+// LineScanner, which gives every
 // line the same bytes with every check; the walk goes on after it. The body
 // lines are the scanner's, byte for byte, and so are the reads and writes
 // of the channels, in their order, and the date text.
@@ -256,6 +257,14 @@ bool LineRun::putAll(std::size_t& lines, std::string_view& line, Reading&& readi
               }
               end = std::min(blockEnd, limit);
             }
+            if constexpr (kBeforeArticles) {
+              // The census has seen what it looks for: the walk for the
+              // other lines goes on from the next line.
+              if (census.preambleSeen()) {
+                body = out;
+                goto leave;
+              }
+            }
             break;
           }
           if (b == '[') {
@@ -282,8 +291,11 @@ bool LineRun::putAll(std::size_t& lines, std::string_view& line, Reading&& readi
                 resume = at;
                 continue;
               }
+              if (bytes[at + 3] != ']') goto leaveAtTag;
+              // A code that is none (not 00 to 15) puts nothing, the tag
+              // gone all the same, and is told to the census.
               const unsigned sum = codes.tens[bytes[at + 1]] + codes.ones[bytes[at + 2]];
-              if (sum >= 16 || bytes[at + 3] != ']') goto leaveAtTag;
+              if (sum >= 16) [[unlikely]] census.noteAt(Slip::kColourCode, taken + 1);
               const std::size_t run = tag - i;
               copyShort(out, bytes + i, run);
               out += run;
@@ -331,9 +343,12 @@ bool LineRun::putAll(std::size_t& lines, std::string_view& line, Reading&& readi
               dateFrom = colourFrom = i + 1;
               continue;
             }
-            // A subject tag, or a misspelt colour tag the census is told of.
-            if (word == endingIn("SUBJECT[") || (word & endingIn("\xFF\xFF\xFF\xFF\xFF\xFF")) == endingIn("COLOR[")) {
-              goto leaveAtTag;
+            // A subject tag; a misspelt colour tag is plain text, which the
+            // census is told of (its word lies within the line: the byte
+            // before a line is the CR or LF that ends the one before).
+            if (word == endingIn("SUBJECT[")) goto leaveAtTag;
+            if ((word & endingIn("\xFF\xFF\xFF\xFF\xFF\xFF")) == endingIn("COLOR[")) [[unlikely]] {
+              census.noteAt(Slip::kColorSpelling, taken + 1);
             }
             continue;
           }
