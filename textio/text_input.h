@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstring>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -65,7 +66,9 @@ class TextInput {
   // The name is the one of the last `open` most often: it is then handed
   // to the host as it is kept, with nothing else to set up again.
   void reopen(std::string_view name) {
-    if (name.size() == name_.size() && name.compare(name_) == 0) {
+    // memcmp itself: string_view's compare is not always inlined, and would
+    // cost a call of its own for every article.
+    if (name.size() == name_.size() && std::memcmp(name.data(), name_.data(), name.size()) == 0) {
       reopenSame();
     } else {
       openChecked(name, nullptr, false);
