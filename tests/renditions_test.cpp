@@ -327,7 +327,7 @@ TEST_F(Renditions, ACheckBesideThemWritesNothingAndSaysSo) {
 }
 
 TEST_F(Renditions, WhatTheScreenCannotShowIsWarnedOfOnStandardError) {
-  dir.write("Head.Ans", "\x1b[2J\x1b[1;33mBANNER\r\n");  // a banner that clears the screen
+  dir.write("Head.Ans", "\x1b[?25l\x1b[1;33mBANNER\r\n");  // a banner that hides the cursor
   dir.write("News.TXT", "SUBJECT[One]\r\nfirst\r\nSUBJECT[Two]\r\nsecond\r\n");
   std::string news;
   const RunResult plain = plainRun(news);
@@ -337,7 +337,7 @@ TEST_F(Renditions, WhatTheScreenCannotShowIsWarnedOfOnStandardError) {
   const RunResult result = runWith({"--utf8", "news.utf8", "--html", "news.html"});
   EXPECT_EQ(result.exitStatus, 0);
   const std::string expected = "quorlin: warning: News.Ans byte " + std::to_string(warnings[0].offset) +
-                               ": ESC[2J is not a colour code: shown as text (2 times)\n";
+                               ": ESC[?25l does nothing on a caller's screen: left out (2 times)\n";
   EXPECT_EQ(screenWarningLines(warnings), expected);
   EXPECT_TRUE(sameBytes(result.errors, plain.errors + expected)) << "once, for both";
   EXPECT_TRUE(sameBytes(dir.read("NEWS.ANS"), news));
@@ -346,7 +346,7 @@ TEST_F(Renditions, WhatTheScreenCannotShowIsWarnedOfOnStandardError) {
 // A libvterm screen of 80 by 25, bright as bold shows it on a PC.
 class Emulator {
  public:
-  Emulator() : vterm_(vterm_new(screen::kRows, screen::kColumns)) {
+  explicit Emulator(int rows = screen::kRows) : vterm_(vterm_new(rows, screen::kColumns)) {
     vterm_set_utf8(vterm_, 1);
     screen_ = vterm_obtain_screen(vterm_);
     vterm_screen_reset(screen_, 1);
@@ -406,8 +406,8 @@ std::string everyColourNews() {
 }
 
 // News.Ans read as a terminal that speaks code page 437 reads it: every
-// byte that draws as its glyph, the line ends and escape sequences as they
-// are, the pause code waited out (left out here), one page at each form
+// byte that draws as its glyph, the line ends, BEL, BS, TAB and escape
+// sequences as they are, the pause code waited out (left out here), one page at each form
 // feed. The pages, as a terminal of UTF-8 takes them.
 std::vector<std::string> cp437Pages(std::string_view news) {
   std::vector<std::string> pages(1);
@@ -416,7 +416,7 @@ std::vector<std::string> cp437Pages(std::string_view news) {
     if (b == '\f') {
       pages.emplace_back();
     } else if (b == 0x01) {
-    } else if (b == '\r' || b == '\n') {
+    } else if (b == '\r' || b == '\n' || b == '\a' || b == '\b' || b == '\t') {
       pages.back() += static_cast<char>(b);
     } else if (b == 0x1b && i + 1 < news.size() && news[i + 1] == '[') {
       const std::size_t end = news.find_first_of("ABCDEFGHJKSTfhlmnsu", i + 2);
@@ -442,43 +442,38 @@ TEST_F(Renditions, TheUtf8CopyPlaysInATerminalAsTheCallersScreenShowsIt) {
     ASSERT_EQ(result.exitStatus, 0) << escaped(result.errors);
     const std::string copy = here.read("news.utf8");
     const screen::ScreenRecorder model = screen::screenOf(here.read("NEWS.ANS"));
-    // Page by page: each begins with clear screen and home.
-    const std::string kPage = "\x1b[0m\x1b[2J\x1b[H";
-    ASSERT_TRUE(copy.starts_with(kPage));
-    std::vector<std::string> pages;
-    for (std::size_t at = 0; at != std::string::npos;) {
-      const std::size_t next = copy.find(kPage, at + kPage.size());
-      pages.push_back(copy.substr(at, next == std::string::npos ? std::string::npos : next - at));
-      at = next;
+    // Read whole: no page clears the screen, every row of every page
+    // follows the last, and a terminal as tall as all of them shows them.
+    EXPECT_EQ(copy.find("\x1b[2J"), std::string::npos);
+    std::vector<const std::vector<screen::Cell>*> rows;
+    for (const auto& page : model.pages) {
+      for (const auto& row : page.rows) rows.push_back(&row);
     }
-    ASSERT_EQ(pages.size(), model.pages.size());
-    ASSERT_GE(pages.size(), 3u);
+    ASSERT_GE(model.pages.size(), 3u);
+    Emulator whole(static_cast<int>(rows.size()));
+    whole.feed(copy);
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+      for (int column = 0; column < screen::kColumns; ++column) {
+        const screen::Cell cell = column < static_cast<int>(rows[r]->size()) ? (*rows[r])[column] : screen::Cell{};
+        ASSERT_EQ(whole.cellText(static_cast<int>(r), column), modelText(cell))
+            << "row " << r + 1 << " column " << column + 1;
+      }
+    }
     bool scrolled = false;
-    for (std::size_t p = 0; p < pages.size(); ++p) {
-      Emulator term;
-      term.feed(pages[p]);
-      const auto& rows = model.pages[p].rows;
+    for (std::size_t p = 0; p < model.pages.size(); ++p) {
+      const auto& page = model.pages[p].rows;
       // A page taller than the screen has scrolled: its last rows show.
-      const std::size_t first = rows.size() > screen::kRows ? rows.size() - screen::kRows : 0;
+      const std::size_t first = page.size() > screen::kRows ? page.size() - screen::kRows : 0;
       scrolled = scrolled || first > 0;
-      for (std::size_t r = first; r < rows.size(); ++r) {
-        const int row = static_cast<int>(r - first);
-        for (int column = 0; column < screen::kColumns; ++column) {
-          const screen::Cell cell = column < static_cast<int>(rows[r].size()) ? rows[r][column] : screen::Cell{};
-          ASSERT_EQ(term.cellText(row, column), modelText(cell))
-              << "page " << p + 1 << " row " << r + 1 << " column " << column + 1;
-        }
-      }
-      for (int row = static_cast<int>(rows.size() - first); row < screen::kRows; ++row) {
-        ASSERT_EQ(term.cellText(row, 0), modelText(screen::Cell{})) << "page " << p + 1 << " row " << row + 1;
-      }
       // And as the same terminal shows News.Ans itself, read as code page 437.
       Emulator direct;
       direct.feed(cp437Pages(here.read("NEWS.ANS")).at(p));
-      for (int row = 0; row < screen::kRows; ++row) {
+      for (std::size_t r = first; r < first + screen::kRows; ++r) {
         for (int column = 0; column < screen::kColumns; ++column) {
-          ASSERT_EQ(term.cellText(row, column), direct.cellText(row, column))
-              << "page " << p + 1 << " row " << row + 1 << " column " << column + 1 << " against News.Ans";
+          const screen::Cell cell =
+              r < page.size() && column < static_cast<int>(page[r].size()) ? page[r][column] : screen::Cell{};
+          ASSERT_EQ(direct.cellText(static_cast<int>(r - first), column), modelText(cell))
+              << "page " << p + 1 << " row " << r + 1 << " column " << column + 1 << " against News.Ans";
         }
       }
     }
