@@ -111,7 +111,8 @@ void CallerScreen::feed(std::span<const unsigned char> bytes) {
         column_ = std::max(0, std::min(column_, kColumns - 1) - 1);
         break;
       case kTab:
-        column_ = std::min((std::min(column_, kColumns - 1) / 8 + 1) * 8, kColumns - 1);
+        // A pending wrap stays pending.
+        if (column_ < kColumns) column_ = std::min((column_ / 8 + 1) * 8, kColumns - 1);
         break;
       default: {  // ESC
         sequenceOffset_ = fed_ + static_cast<std::size_t>(p - 1 - bytes.data());
@@ -157,12 +158,14 @@ void CallerScreen::reach(int row) { rowsReached_ = std::max(rowsReached_, row + 
 
 void CallerScreen::lineFeed() {
   if (row_ == kRows - 1) {
-    // The top row scrolls off; the new bottom row is blank.
+    // The top row scrolls off; the new bottom row is blank, in the
+    // background in force.
     ScreenRow& top = rowAt(0);
     sink_.row(Row(top.cells.data(), static_cast<std::size_t>(top.length)));
     top.length = 0;
     top_ = (top_ + 1) % kRows;
     scrolled_ = true;
+    if (colour_.background != 0) erase(row_, 0, kColumns);
   } else {
     ++row_;
   }
@@ -197,8 +200,9 @@ void CallerScreen::formFeed() {
 // force.
 void CallerScreen::erase(int row, int from, int to) {
   ScreenRow& r = rowAt(row);
-  const Cell blank{' ', colour_};
-  if (colour_ == Colour{}) {
+  // An erased cell shows the background alone.
+  const Cell blank{' ', Colour{7, colour_.background, false}};
+  if (blank == Cell{}) {
     if (to >= r.length) r.length = std::min(r.length, from);
     std::fill(r.cells.begin() + from, r.cells.begin() + std::max(from, std::min(to, r.length)), blank);
     return;
@@ -395,7 +399,7 @@ void CallerScreen::act(std::string_view sequence) {
       case 'J':
         if (p.values[0] == 0) {
           erase(row_, column, kColumns);
-          if (!(colour_ == Colour{})) {
+          if (colour_.background != 0) {
             for (int r = row_ + 1; r < kRows; ++r) erase(r, 0, kColumns);
           } else {
             for (int r = row_ + 1; r < rowsReached_; ++r) erase(r, 0, kColumns);
@@ -415,7 +419,7 @@ void CallerScreen::act(std::string_view sequence) {
             sink_.pageStart(++page_);
           }
           row_ = column_ = 0;
-          if (!(colour_ == Colour{})) {
+          if (colour_.background != 0) {
             for (int r = 0; r < kRows; ++r) erase(r, 0, kColumns);
           }
           return;
