@@ -434,11 +434,37 @@ std::vector<std::string> cp437Pages(std::string_view news) {
   return pages;
 }
 
+// A banner as ANSI editors save art: runs of spaces as ESC[nC, a second
+// row reached by the 80-column wrap alone, a word drawn over the first row
+// after ESC[A and ESC[nD, the cursor put back below it, and a SAUCE record
+// after Ctrl-Z (only the first line of Head.Ans is the banner). Its news
+// is a table set out with tabs.
+std::string artHead() {
+  std::string sauce = "SAUCE00";
+  for (const auto& [text, width] : {std::pair{"Banner", 35}, {"The sysop", 20}, {"The board", 20}, {"20261222", 8}}) {
+    sauce += text;
+    sauce += std::string(static_cast<std::size_t>(width) - std::strlen(text), ' ');
+  }
+  sauce += std::string("\x90\0\0\0\1\1\x50\0\2\0\0\0\0\0\0\1", 16) + "IBM VGA" + std::string(15, '\0');
+  return "\x1b[0;1;36m\xdc\x1b[10CQUORLIN\x1b[5CNEWS\x1b[50C\xdc\x1b[0;34m" + std::string(82, '\xdf') +
+         "\x1b[A\x1b[5D\x1b[1;33mART\x1b[0m\x1b[B\r\n\x1a" + sauce;
+}
+std::string artNews() {
+  return "SUBJECT[File areas]\r\nCOLOUR[11]Area\tFiles\tNew\r\nCOLOUR[14]Games\t12\t3\r\n"
+         "COLOUR[10]Demo scene\t1024\t17\r\n\t\t\t\t\t\t\tlast\tcolumn\r\n";
+}
+
 TEST_F(Renditions, TheUtf8CopyPlaysInATerminalAsTheCallersScreenShowsIt) {
-  for (const std::string& source : {example("News.TXT"), everyColourNews()}) {
+  ASSERT_EQ(artHead().size(), artHead().find('\x1a') + 129) << "a SAUCE record is 128 bytes";
+  const std::pair<std::string, std::string> sources[] = {
+      {example("News.TXT"), example("Head.Ans")},
+      {everyColourNews(), example("Head.Ans")},
+      {artNews(), artHead()},
+  };
+  for (const auto& [source, head] : sources) {
     ScratchDir here;
     here.write("News.TXT", source);
-    here.write("Head.Ans", example("Head.Ans"));
+    here.write("Head.Ans", head);
     RunOptions options;
     options.directory = here.path();
     options.frozenClock = kFrozenAt;
@@ -454,7 +480,7 @@ TEST_F(Renditions, TheUtf8CopyPlaysInATerminalAsTheCallersScreenShowsIt) {
     for (const auto& page : model.pages) {
       for (const auto& row : page.rows) rows.push_back(&row);
     }
-    ASSERT_GE(model.pages.size(), 3u);
+    ASSERT_GE(model.pages.size(), 2u);
     Emulator whole(static_cast<int>(rows.size()));
     whole.feed(copy);
     for (std::size_t r = 0; r < rows.size(); ++r) {
@@ -482,7 +508,7 @@ TEST_F(Renditions, TheUtf8CopyPlaysInATerminalAsTheCallersScreenShowsIt) {
         }
       }
     }
-    EXPECT_TRUE(scrolled || source == example("News.TXT")) << "the tall page scrolled";
+    EXPECT_TRUE(scrolled || source != everyColourNews()) << "the tall page scrolled";
   }
 }
 
