@@ -4,6 +4,7 @@
 #include <array>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -18,46 +19,50 @@ namespace {
 
 constexpr std::string_view kGiveBack = "\x1b[0m\x1b[?25h";
 constexpr std::string_view kHideCursor = "\x1b[?25l";
-// A board's new page: cleared in the plain colour, the cursor at home.
-constexpr std::string_view kNewPage = "\x1b[0m\x1b[2J\x1b[H";
+// A board's new page: cleared in light grey on black, the cursor at home.
+constexpr std::string_view kNewPage = "\x1b[0;37;40m\x1b[2J\x1b[H";
+constexpr std::string_view kPlain = "\x1b[0;37;40m";
 
 // The pages drawn on the terminal as they come, and the wait at each pause.
+// The rows a page scrolls off the screen, and those it ends with, are put
+// as lines; at a pause the rows on the screen are put after them, and what
+// comes next is put over those again from their top: the terminal shows
+// what the caller's screen shows, and scrolls as it does.
 class TerminalPages final : public screen::ScreenSink {
  public:
-  explicit TerminalPages(TerminalStreams streams) : streams_(streams) {}
+  TerminalPages(TerminalStreams streams, int rows) : streams_(streams), terminalRows_(std::max(rows, 1)) {}
 
   void pageStart(int) override {
     if (ended_) return;
-    out_ += kNewPage;
-    current_ = {};
+    clearPending_ = true;
+    drawn_ = skip_ = 0;
+    lineOpen_ = false;
     rowsOnPage_ = 0;
   }
   void row(screen::Row cells) override {
     if (ended_) return;
+    beginDrawing();
     ++rowsOnPage_;
-    // The whole row from column 0: a pause may have shown part of it.
-    out_ += '\r';
-    appendUtf8Row(cells, current_, out_);
-    // The plain colour before the line end, so that a scrolled-in row is
-    // blank as on the board.
-    if (!(current_ == screen::Colour{})) {
-      out_ += "\x1b[0m";
-      current_ = {};
-    }
-    out_ += "\r\n";
+    putLine(cells);
     if (out_.size() >= 16 * 1024) flush();
   }
-  void pause(screen::Row soFar) override {
+  void pause(std::span<const screen::Row> rows, int) override {
     if (ended_) return;
-    out_ += '\r';
-    appendUtf8Row(soFar, current_, out_);
+    beginDrawing();
+    for (const screen::Row& r : rows) putLine(r);
+    drawn_ = static_cast<int>(rows.size());
     flush();
-    tallestShown_ = std::max(tallestShown_, rowsOnPage_ + 1);
+    tallestShown_ = std::max(tallestShown_, rowsOnPage_ + drawn_);
     const int key = readKey(streams_.in);
     if (key == 'q' || key == 'Q' || key == kEscapeKey || key == kNoKey) ended_ = true;
   }
   void pageEnd() override {}
 
+  // What is put so far goes to the terminal, a page just begun cleared.
+  void show() {
+    if (!ended_ && clearPending_) beginDrawing();
+    flush();
+  }
   void flush() {
     sendBytes(streams_.out, out_);
     out_.clear();
@@ -65,18 +70,61 @@ class TerminalPages final : public screen::ScreenSink {
   bool ended() const { return ended_; }
   // The most rows a page had on the screen while it waited for a key.
   int tallestShown() const { return tallestShown_; }
-  // The cursor to the start of a line of its own, where a pause left it
-  // within a row.
+  // The cursor to the start of a line of its own, after the last row.
   void endLine() {
-    if (ended_) out_ += "\x1b[0m\r\n";
+    out_ += "\x1b[0m";
+    if (lineOpen_ || drawn_ > 0) out_ += "\r\n";
   }
 
  private:
+  // The page's clear-screen, put only once something follows it (or the
+  // bytes read so far end): a run of empty pages clears the screen once.
+  // Then the cursor goes back to the top of the rows shown at the last
+  // pause, as far as the terminal still shows them.
+  void beginDrawing() {
+    if (clearPending_) {
+      out_ += kNewPage;
+      current_ = {};
+      clearPending_ = false;
+    }
+    if (drawn_ > 0) {
+      const int up = std::min(drawn_ - 1, terminalRows_ - 1);
+      out_ += '\r';
+      if (up > 0) out_ += "\x1b[" + std::to_string(up) + "A";
+      skip_ = drawn_ - 1 - up;
+      drawn_ = 0;
+      lineOpen_ = false;
+    }
+  }
+  // A row on a line of its own, over what the line showed before.
+  void putLine(screen::Row cells) {
+    if (skip_ > 0) {  // above the top of the terminal
+      --skip_;
+      if (skip_ == 0) lineOpen_ = false;
+      return;
+    }
+    if (lineOpen_) out_ += "\r\n";
+    appendUtf8Row(cells, current_, out_);
+    if (!(current_ == screen::Colour{})) {
+      out_ += kPlain;
+      current_ = {};
+    }
+    // The rest of the line erased; a full row leaves the cursor on its last
+    // cell, which the erase would take too.
+    if (cells.size() < screen::kColumns) out_ += "\x1b[K";
+    lineOpen_ = true;
+  }
+
   TerminalStreams streams_;
+  int terminalRows_;
   std::string out_;
   screen::Colour current_;
   bool ended_ = false;  // q or Esc: nothing more is drawn
-  int rowsOnPage_ = 0;  // rows handed on since the page began
+  bool clearPending_ = false;
+  bool lineOpen_ = false;  // the cursor stands at the end of a line put
+  int drawn_ = 0;          // rows put at the last pause, the cursor on the last
+  int skip_ = 0;           // rows to come that the terminal no longer shows
+  int rowsOnPage_ = 0;     // rows handed on since the page began
   int tallestShown_ = 0;
 };
 
@@ -137,7 +185,7 @@ int runPreview(TerminalStreams streams) {
   recordDrawnState(kHideCursor);
   sendBytes(streams.out, kHideCursor);
 
-  TerminalPages pages(streams);
+  TerminalPages pages(streams, rows);
   screen::CallerScreen screen(pages);
   std::string why;
   auto block = std::make_unique<std::array<unsigned char, 16 * 1024>>();
@@ -152,9 +200,10 @@ int runPreview(TerminalStreams streams) {
       break;
     }
     screen.feed({block->data(), got});
+    pages.show();
   }
   closeFile(file);
-  // Ended at a pause: the shell's prompt goes below the row shown.
+  // The shell's prompt goes below the rows shown.
   pages.endLine();
   pages.flush();
   giveBackTerminal();

@@ -82,32 +82,98 @@ std::string listedLines(std::size_t lineCount, const std::size_t* lines, std::si
 }  // namespace
 
 ScreenWidth screenWidth(std::string_view line) {
+  // The row as a caller's terminal draws it: the cursor's column (80 and
+  // on once glyphs pass the last column and wrap), the furthest column a
+  // glyph reached, the place saved by ESC[s or ESC 7, and the wrap.
+  constexpr std::size_t kLast = TextCensus::kScreenColumns - 1;
   ScreenWidth width;
+  std::size_t column = 0, saved = 0;
+  bool wrap = true;
+  const auto glyph = [&] {
+    if (!wrap && column > kLast) column = kLast;
+    width.columns = std::max(width.columns, ++column);
+  };
   for (std::size_t i = 0; i < line.size(); ++i) {
     const unsigned char b = static_cast<unsigned char>(line[i]);
-    if (b == '\t') {
-      width.columns = (width.columns / 8 + 1) * 8;
+    if (b == kEsc && i + 1 < line.size() && (line[i + 1] == '7' || line[i + 1] == '8')) {
+      if (line[i + 1] == '7') saved = column; else column = saved;
+      ++i;
     } else if (b == kEsc && i + 1 < line.size() && line[i + 1] == '[') {
       // A control sequence: parameters and intermediates, then its final
-      // byte (0x40-0x7E), which tells what it does.
+      // byte (0x40-0x7E), which tells what it does. One broken by another
+      // byte, or unfinished, is drawn as text.
       std::size_t k = i + 2;
-      while (k < line.size() && (static_cast<unsigned char>(line[k]) < 0x40 ||
-                                 static_cast<unsigned char>(line[k]) > 0x7E)) {
+      while (k < line.size() && static_cast<unsigned char>(line[k]) >= 0x20 &&
+             static_cast<unsigned char>(line[k]) <= 0x3F) {
         ++k;
       }
-      if (k == line.size() || line[k] != 'm') width.movesCursor = true;
+      if (k == line.size() || static_cast<unsigned char>(line[k]) < 0x40 ||
+          static_cast<unsigned char>(line[k]) > 0x7E) {
+        for (std::size_t n = i; n < k; ++n) glyph();
+        i = k - 1;
+        continue;
+      }
+      const std::string_view inside = line.substr(i + 2, k - i - 2);
+      const char final = line[k];
       i = k;
-    } else if (b == kEsc) {
+      if (inside.find_first_not_of("0123456789;") != std::string_view::npos) {
+        if ((final == 'h' || final == 'l') && (inside == "?7" || inside == "=7")) wrap = final == 'h';
+        continue;  // swallowed
+      }
+      std::size_t first = 0, second = 0, parts = 1;
+      for (const char c : inside) {
+        if (c == ';') {
+          ++parts;
+        } else {
+          std::size_t& value = parts == 1 ? first : second;
+          value = std::min<std::size_t>(value * 10 + static_cast<std::size_t>(c - '0'), 9999);
+        }
+      }
+      const std::size_t count = std::max<std::size_t>(first, 1);
+      switch (final) {
+        case 'C':
+          if (column <= kLast) column = std::min(column + count, kLast);
+          break;
+        case 'D':
+          column = column > kLast ? kLast - std::min(count, kLast) : column - std::min(count, column);
+          break;
+        case 'H':
+        case 'f':
+          // Within the row only at row 1.
+          if (first > 1) width.movesCursor = true;
+          column = std::min<std::size_t>(std::max<std::size_t>(parts > 1 ? second : 1, 1), kLast + 1) - 1;
+          break;
+        case 's':
+          saved = column;
+          break;
+        case 'u':
+          column = saved;
+          break;
+        case 'A':
+        case 'B':
+        case 'J':
+        case 'K':
+          width.movesCursor = true;  // leaves the row, or clears
+          break;
+        default:
+          break;  // colours, and what a terminal swallows
+      }
+    } else if (b == '\t') {
+      if (column <= kLast) column = std::min((column / 8 + 1) * 8, kLast);
+    } else if (b == '\b') {
+      column = std::min(column, kLast);
+      if (column > 0) --column;
+    } else if (b == '\r') {
+      column = 0;
+    } else if (b == '\f') {
       width.movesCursor = true;
-    } else if (b >= 32 || b == 0x01 || b == 0x11) {
-      ++width.columns;
-    } else if (b == '\b' || b == '\f') {
-      width.movesCursor = true;
-    } else if (b == '\r' || b == '\n') {
+    } else if (b == '\n') {
       // An LF kept in a line, and a CR after it: the warnings of line ends
       // tell of those.
+    } else if (b == 0x07 || b == 0x01) {
+      // The bell, and the pause code: nothing drawn.
     } else {
-      ++width.columns;  // code page 437 shows the other control bytes as glyphs
+      glyph();  // code page 437 shows the other control bytes as glyphs
     }
   }
   return width;
@@ -117,9 +183,9 @@ void TextCensus::noteOddLine(std::string_view body, std::size_t escapeCount, std
   const bool mayHoldControls = escapeCount >= kMayHoldControls;
   for (std::size_t tags = escapeCount % kMayHoldControls / kNoColourCode; tags > 0; --tags) note(Slip::kColourCode);
   const std::size_t columns = body.size() - escapeCount % kNoColourCode;
-  // Tabs only add columns: a line that passes the screen without them
-  // needs no count of them.
-  noteBody(mayHoldControls && columns <= kScreenColumns ? screenWidth(body).columns : columns, lineNumber);
+  // A line that may hold a tab or an escape of its own is counted as the
+  // screen draws it: its escapes take no column, its moves may take more.
+  noteBody(mayHoldControls ? screenWidth(body).columns : columns, lineNumber);
 }
 
 void TextCensus::noteText(std::size_t columns, std::size_t lineNumber) {
@@ -188,8 +254,8 @@ std::string TextCensus::warnings(AdviceStyle style) const {
   }
   if (banner_.movesCursor) {
     add(kHeadFile,
-        "Head.Ans line 1, the banner, holds escapes or control bytes that move the cursor: only colour escapes "
-        "(ending in m) keep each article's page in place\n");
+        "Head.Ans line 1, the banner, holds escapes or control bytes that leave its row or clear the screen or "
+        "part of it: colours and moves within its row keep each article's page in place\n");
   }
   if (headMoreLines_) {
     add(kHeadFile,

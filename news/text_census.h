@@ -6,12 +6,13 @@
 //   - a UTF-8 byte-order mark at the start of a file;
 //   - UTF-8 text rather than code page 437 (textio/utf8_census.h tells),
 //     or Windows-1252 (textio/cp1252_census.h);
-//   - body lines wider than the callers' 80-column screen, tabs taken to
-//     the next multiple of 8;
+//   - body lines wider than the callers' 80-column screen, counted as the
+//     screen draws them (screenWidth);
 //   - tags that are not what they seem (`Slip`): the sign of a missing "]"
 //     or of a misspelt colour tag;
-//   - a banner wider than the screen, or one whose escapes move the cursor;
-//     a Head.Ans of more lines than the banner, which callers never see;
+//   - a banner wider than the screen, or one whose escapes or control bytes
+//     move the page (leave its row, clear the screen or part of it); a
+//     Head.Ans of more lines than the banner, which callers never see;
 //   - body text before the first article, which the first article's form
 //     feed clears from the callers' screen at once;
 //   - when asked for (`watchArticleHeight`), an article taller than the
@@ -59,9 +60,14 @@ enum class Slip : std::uint8_t {
 };
 inline constexpr std::size_t kSlipKinds = 6;
 
-// How a line of bytes shows on the 80-column screen: its columns (escape
-// sequences taking none, a tab going to the next multiple of 8), and
-// whether an escape sequence in it does more than set colours.
+// How a line of bytes, drawn from column 0 of a row, shows on a caller's
+// 80-column screen: the furthest column a glyph reaches (past 80 when it
+// wraps), escape sequences taking none but the cursor's moves along the
+// row (ESC[nC, ESC[nD, a position in row 1, a saved place), a tab going to
+// the next multiple of 8 but never past the last column, BS back one, BEL
+// and the pause code nothing; and whether it moves the page: leaves its row
+// (ESC[A, ESC[B, a position in another row) or clears the screen or part
+// of it (ESC[J, ESC[K, FF). A broken sequence takes its bytes' columns.
 struct ScreenWidth {
   std::size_t columns = 0;
   bool movesCursor = false;

@@ -58,9 +58,25 @@ TEST(TextCensus, CountsScreenColumns) {
       {"\x1b[1;31mred\x1b[0m", 3, false},
       {"\x1b[2Jx", 1, true},
       {"\x1b[10;1Hx", 1, true},
-      {"\x1b[1;3", 0, true},
+      {"\x1b[1;3", 5, false},
       {"\xB0\xB1\xB2\xDB", 4, false},
       {"a\fb", 2, true},
+      // Moves within the row: spaces as ESC[nC, overdraw after ESC[nD.
+      {"\xDB\x1b[8C\xDB", 10, false},
+      {"abcdef\x1b[3DX", 6, false},
+      {"\x1b[1;70Hab", 71, false},
+      {"ab\x1b[sXYZ\x1b[uQ\x1b" "7\x1b" "8", 5, false},
+      {"\x1b[200Cab", 81, false},
+      {"abc\b\bX\rY\a\x01", 3, false},
+      {std::string(78, 'x') + "\tY", 80, false},
+      {std::string(78, 'x') + "\tY\tZ", 81, false},
+      {"\x1b[?7l" + std::string(90, 'x'), 80, false},
+      {"\x1b[?25l\x1b[=7h\x1b[0 qab", 2, false},
+      // Moves that leave the row, and erases.
+      {"ab\x1b[A", 2, true},
+      {"ab\x1b[2B", 2, true},
+      {"ab\x1b[K", 2, true},
+      {"ab\x1b[1J", 2, true},
   };
   for (const auto& c : cases) {
     const ScreenWidth width = screenWidth(c.line);

@@ -2,26 +2,41 @@
 // out, page by page. No file or console calls: the bytes come from the
 // caller of `feed`, the rows go to a `ScreenSink`.
 //
-// The screen is a PC's: 80 columns, code page 437 with the IBM graphics
-// for 0x01-0x1F and 0x7F (cp437_glyphs.h), the 16 VGA colours
-// (vga_palette.h). Of the bytes below 0x20 only these act:
+// The screen is that of a caller's ANSI terminal (ANSI.SYS and the common
+// extensions of the terminals boards are called with): 80 columns by 25
+// rows, code page 437 with the IBM graphics for the bytes below 0x20 that
+// do not act and for 0x7F (cp437_glyphs.h), the 16 VGA colours
+// (vga_palette.h). These act:
 //   CR        back to column 0 of the row
-//   LF        down one row (a new row at the end of the page)
-//   FF        the page ends (without a pause) and a new, empty one begins
-//   0x01      the pause code: the display program waits for a key here;
-//             it ends nothing by itself, the row goes on after it
-//   ESC [ ... m with the codes 0, 1, 5, 7, 30-37, 40-47 (';' between them,
-//             an empty code meaning 0): the colour of what follows
-// Every other byte, and every escape sequence that is not such a colour
-// code (cursor movement in a banner, say), is drawn as its glyph: the
-// sequence appears as text (ESC as its glyph ←) and is named in a warning.
+//   LF        down one row; at the bottom row the screen scrolls up
+//   FF        the page ends (without a pause), a new, empty one begins
+//   BS        back one column (not past column 0)
+//   TAB       on to the next multiple of 8 (not past the last column)
+//   BEL       nothing (the terminal beeps)
+//   0x01      the pause code: the display program waits for a key here
+//   ESC [ n A / B / C / D   the cursor up, down, forward, back (a missing
+//             or zero count is 1), ESC [ row ; column H (or f), 1-based,
+//             missing parts 1: all clamped at the screen's edges
+//   ESC [ s, ESC [ u, ESC 7, ESC 8   save and restore the cursor's place
+//   ESC [ n J  erase below (0), above (1) or all (2) of the screen, in the
+//             background in force; ESC [ 2 J also homes the cursor and, as
+//             a FF does, begins a new page (when the page shows anything)
+//   ESC [ n K  erase to the right (0), left (1) or all (2) of the row
+//   ESC [ ... m  the colour: 0, 1, 5, 7, 8 (concealed), 22, 25, 27, 28,
+//             30-37, 39, 40-47, 49, any number of them; others do nothing
+//   ESC [ ? 7 h / l, ESC [ = 7 h / l   the line wrap on and off
+// Every other well-formed sequence (a private mode, a font selection)
+// draws nothing, as a terminal swallows it, and is named in a warning;
+// only a broken one (ESC without [, a control byte inside, overlong,
+// unfinished at the end) is drawn as text, ESC as its glyph.
 // Writing in column 80 leaves the cursor there with a wrap pending, as a
 // PC terminal does: the next glyph starts a new row, but a CR LF after a
 // full row makes no blank row.
 //
-// Rows are handed on as soon as the cursor has left them for good (a LF,
-// a wrap, a FF or the end), so memory stays flat on a news file of any
-// size; a page is unbounded (a long article scrolls on a real screen).
+// A row is handed on when it scrolls off the top of the 25 rows or when
+// its page ends (every row the cursor reached, top to bottom), so a
+// cursor move reaches exactly the rows a caller's screen still shows and
+// memory stays flat on a news file of any size.
 #pragma once
 
 #include <array>
@@ -60,7 +75,7 @@ using Row = std::span<const Cell>;
 // Something the news does that a caller's screen cannot show as meant.
 struct ScreenWarning {
   std::size_t offset;  // of the first byte, in the bytes fed
-  std::string what;    // in words, e.g. "ESC[2J is not a colour code: shown as text"
+  std::string what;    // in words, e.g. "ESC[?25l does nothing on a caller's screen: left out"
   std::size_t count = 1;  // how often it happened in all
 };
 
@@ -71,10 +86,12 @@ class ScreenSink {
   virtual void pageStart(int pageNumber) = 0;  // 1, 2, ...
   // The next row of the current page, top to bottom.
   virtual void row(Row cells) = 0;
-  // The pause code was met: `soFar` is the row that `row` will hand on
-  // next, as far as it is drawn at that moment (the cursor stands after
-  // it). A preview shows it and waits for a key; a copy ignores it.
-  virtual void pause(Row soFar) = 0;
+  // The pause code was met: `screen` is the rows of the screen the page
+  // has reached (those not yet handed on, top to bottom, each as far as it
+  // is drawn) and the cursor stands in row `cursorRow` of them (it may be
+  // below them, in a row not reached). A preview shows them and waits for
+  // a key; a copy ignores it.
+  virtual void pause(std::span<const Row> screen, int cursorRow) = 0;
   // The current page has ended (at a FF or at the end of the bytes).
   virtual void pageEnd() = 0;
 };
@@ -93,31 +110,45 @@ class CallerScreen {
   const std::vector<ScreenWarning>& warnings() const;
 
  private:
+  struct ScreenRow {
+    std::array<Cell, kColumns> cells;
+    int length = 0;  // cells drawn; those to its right are blank
+  };
+  ScreenRow& rowAt(int row) { return rows_[static_cast<std::size_t>((top_ + row) % kRows)]; }
   void drawGlyph(unsigned char code);
   void drawRun(const unsigned char* first, const unsigned char* last);
-  void openRow();
-  void handOnRow();
+  void reach(int row);
   void lineFeed();
   void formFeed();
+  void endPage();
+  void erase(int row, int from, int to);
+  void handOnScreen();
   // An escape sequence so far, and the byte that comes next.
   bool escapeTakes(unsigned char byte);
-  bool appliedColourCodes(std::string_view codes);
+  // A whole sequence from its ESC to its final byte.
+  void act(std::string_view sequence);
+  void applyColourCodes(std::string_view codes);
   void drawSequenceAsText(const char* why);
   void warn(std::string what);
+  void pauseHere();
 
   ScreenSink& sink_;
-  std::array<Cell, kColumns> cells_{};
-  int length_ = 0;  // cells drawn in the current row
+  std::array<ScreenRow, kRows> rows_{};
+  int top_ = 0;         // where row 0 of the screen is in rows_
+  int rowsReached_ = 0;  // rows of the screen the page has reached
+  bool scrolled_ = false;  // a row of the page has scrolled off
+  int row_ = 0;
   // The cursor's column; kColumns once the last column is written and a
   // wrap is pending.
   int column_ = 0;
-  bool rowOpen_ = false;  // the cursor's row has been reached
+  bool wrap_ = true;
+  int savedRow_ = 0, savedColumn_ = 0;
   int page_ = 1;
   bool finished_ = false;
 
   // The colour codes in force, and the cell colour they make.
   std::uint8_t foreground_ = 7, background_ = 0;
-  bool bold_ = false, blink_ = false, reverse_ = false;
+  bool bold_ = false, blink_ = false, reverse_ = false, concealed_ = false;
   Colour colour_;
 
   enum class Escape : std::uint8_t { kNone, kStarted, kBracket };

@@ -186,9 +186,9 @@ void appendEscaped(std::string& out, std::string_view text) {
   }
 }
 
-// At most 14 bytes.
+// At most 14 bytes. Light grey on black is sent as the others are: a
+// terminal's own default colours may be others (a light theme's).
 char* putSgr(char* out, const Colour& colour) {
-  if (colour == Colour{}) return putText(out, "\x1b[0m");
   out = putText(out, "\x1b[0;");
   if (colour.blink) out = putText(out, "5;");
   // A bright colour as the bright colour itself (90-97), never as bold,
@@ -306,7 +306,7 @@ void HtmlRendition::row(Row cells) {
   out_.took(out);
 }
 
-void HtmlRendition::pause(Row) {}
+void HtmlRendition::pause(std::span<const Row>, int) {}
 
 void HtmlRendition::pageEnd() {
   out_.put(inSpan_ ? "</span></pre></section>\n" : "</pre></section>\n");
@@ -319,30 +319,28 @@ void HtmlRendition::finish() {
   out_.flush();
 }
 
-Utf8Rendition::Utf8Rendition(ByteSink& out) : out_(out) {}
-
-void Utf8Rendition::pageStart(int) {
-  // Cleared in the plain colour, as a board's new page is.
-  out_.put("\x1b[0m\x1b[2J\x1b[H");
-  current_ = Colour{};
-  rows_ = 0;
+Utf8Rendition::Utf8Rendition(ByteSink& out) : out_(out) {
+  // The caller's light grey on black from the start.
+  out_.took(putSgr(out_.room(16), current_));
 }
+
+void Utf8Rendition::pageStart(int) {}
 
 void Utf8Rendition::row(Row cells) {
   char* out = out_.room(kMostRowBytes);
   if (rows_++ > 0) {
     // A terminal fills the row a line end scrolls in with the background
-    // in force: the plain one, as on a caller's screen.
+    // in force: black, as on a caller's screen.
     if (current_.background != 0) {
-      out = putText(out, "\x1b[0m");
       current_ = Colour{};
+      out = putSgr(out, current_);
     }
     out = putText(out, "\r\n");
   }
   out_.took(putUtf8Row(out, cells, current_));
 }
 
-void Utf8Rendition::pause(Row) {}
+void Utf8Rendition::pause(std::span<const Row>, int) {}
 
 void Utf8Rendition::pageEnd() {}
 

@@ -48,7 +48,7 @@ class HtmlRendition final : public ScreenSink {
   HtmlRendition(ByteSink& out, std::string_view title);
   void pageStart(int pageNumber) override;
   void row(Row cells) override;
-  void pause(Row soFar) override;
+  void pause(std::span<const Row> screen, int cursorRow) override;
   void pageEnd() override;
   void finish();
 
@@ -65,15 +65,16 @@ class HtmlRendition final : public ScreenSink {
 // UTF-8 copy and a preview in a terminal share.
 void appendUtf8Row(Row cells, Colour& current, std::string& out);
 
-// UTF-8 text with ANSI colours: every page begins with clear screen and
-// home (ESC[2J ESC[H), rows end in CR LF, the pause code is left out, and
-// the end resets the colour.
+// UTF-8 text with ANSI colours, to be read whole (cat, less -R): the rows
+// of every page in order, each ending in CR LF but the last, every colour
+// change sent whole (light grey on black too, not as the terminal's own
+// default), the pause code left out, and the end resetting the colour.
 class Utf8Rendition final : public ScreenSink {
  public:
   explicit Utf8Rendition(ByteSink& out);
   void pageStart(int pageNumber) override;
   void row(Row cells) override;
-  void pause(Row soFar) override;
+  void pause(std::span<const Row> screen, int cursorRow) override;
   void pageEnd() override;
   void finish();
 

@@ -91,16 +91,19 @@ TEST(HtmlRendition, TheStyleGivesEachClassItsPaletteColour) {
   }
 }
 
-TEST(Utf8Rendition, StartsEachPageClearedLeavesThePauseOutAndResetsAtTheEnd) {
-  const std::string copy = render<Utf8Rendition>("\x1b[1;36mPress \x11\x01\r\n\f\x1b[0;36mtwo");
+TEST(Utf8Rendition, PutsThePagesInARowLeavesThePauseOutAndResetsAtTheEnd) {
+  // Read whole with cat: no page clears the one before it, and light grey
+  // is sent as every other colour.
+  const std::string copy = render<Utf8Rendition>("\x1b[1;36mPress \x11\x01\r\n\f\x1b[0;36mtwo\x1b[0m!");
   EXPECT_EQ(copy,
-            "\x1b[0m\x1b[2J\x1b[H\x1b[0;96;40mPress \u25C4\r\n"
-            "\x1b[0m\x1b[2J\x1b[H\x1b[0;36;40mtwo\x1b[0m");
+            "\x1b[0;37;40m\x1b[0;96;40mPress \u25C4\r\n"
+            "\r\n\x1b[0;36;40mtwo\x1b[0;37;40m!\x1b[0m");
+  EXPECT_EQ(copy.find("\x1b[2J"), std::string::npos);
 }
 
 TEST(Utf8Rendition, NoBackgroundColourIsLeftInForceAtALineEnd) {
   EXPECT_EQ(render<Utf8Rendition>("\x1b[44mA\r\nB\x1b[1;33;40m\r\nC"),
-            "\x1b[0m\x1b[2J\x1b[H\x1b[0;37;44mA\x1b[0m\r\n\x1b[0;37;44mB\x1b[0m\r\n\x1b[0;93;40mC\x1b[0m");
+            "\x1b[0;37;40m\x1b[0;37;44mA\x1b[0;37;40m\r\n\x1b[0;37;44mB\x1b[0;37;40m\r\n\x1b[0;93;40mC\x1b[0m");
 }
 
 TEST(Utf8Rendition, LargeOutputGoesOutInPiecesWithNothingLost) {
@@ -113,7 +116,7 @@ TEST(Utf8Rendition, LargeOutputGoesOutInPiecesWithNothingLost) {
   screen.finish();
   rendition.finish();
   EXPECT_GT(sink.writes, 1);
-  std::string expected = "\x1b[0m\x1b[2J\x1b[H";
+  std::string expected = "\x1b[0;37;40m";
   for (int i = 0; i < 5000; ++i) {
     expected += "\x1b[0;9" + std::to_string(i % 8) + ";40m" + std::to_string(i) + " \u2591\u2592\u2593\r\n";
   }
@@ -164,17 +167,13 @@ std::string referenceUtf8Row(const std::vector<Cell>& cells, Colour& current) {
   for (const Cell& cell : cells) {
     if (!(cell.colour == current)) {
       current = cell.colour;
-      if (current == Colour{}) {
-        out += "\x1b[0m";
-      } else {
-        out += "\x1b[0;";
-        if (current.blink) out += "5;";
-        out += current.foreground >= 8 ? '9' : '3';
-        out += static_cast<char>('0' + current.foreground % 8);
-        out += ";4";
-        out += static_cast<char>('0' + current.background % 8);
-        out += 'm';
-      }
+      out += "\x1b[0;";
+      if (current.blink) out += "5;";
+      out += current.foreground >= 8 ? '9' : '3';
+      out += static_cast<char>('0' + current.foreground % 8);
+      out += ";4";
+      out += static_cast<char>('0' + current.background % 8);
+      out += 'm';
     }
     out += cp437Utf8(cell.code);
   }
@@ -221,7 +220,7 @@ TEST(RenditionRows, AreTheSameAsCellByCellAtEveryOffset) {
     const std::size_t rowAt = page.bytes.find("<pre>\n") + 6;
     ASSERT_EQ(page.bytes.substr(rowAt, expectedRow.size()), expectedRow) << "trial " << trial;
     Colour current{};
-    const std::string expectedCopy = "\x1b[0m\x1b[2J\x1b[H" + referenceUtf8Row(cells, current) + "\x1b[0m";
+    const std::string expectedCopy = "\x1b[0;37;40m" + referenceUtf8Row(cells, current) + "\x1b[0m";
     ASSERT_EQ(copy.bytes, expectedCopy) << "trial " << trial;
   }
 }

@@ -14,7 +14,7 @@ namespace quorlin::screen {
 struct RecordedPage {
   int number = 0;
   std::vector<std::vector<Cell>> rows;
-  std::vector<std::string> pauses;  // the row so far at each pause, as text
+  std::vector<std::string> pauses;  // the cursor's row at each pause, as text
   bool ended = false;
 };
 
@@ -24,7 +24,10 @@ class ScreenRecorder final : public ScreenSink {
 
   void pageStart(int pageNumber) override { pages.push_back({pageNumber, {}, {}, false}); }
   void row(Row cells) override { pages.back().rows.emplace_back(cells.begin(), cells.end()); }
-  void pause(Row soFar) override { pages.back().pauses.push_back(text(soFar)); }
+  void pause(std::span<const Row> screen, int cursorRow) override {
+    const auto row = static_cast<std::size_t>(cursorRow);
+    pages.back().pauses.push_back(row < screen.size() ? text(screen[row]) : std::string());
+  }
   void pageEnd() override { pages.back().ended = true; }
 
   // The codes of a row as a string of bytes.

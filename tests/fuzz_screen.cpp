@@ -57,10 +57,12 @@ class Both final : public ScreenSink {
     page.row(cells);
     copy.row(cells);
   }
-  void pause(Row soFar) override {
-    require(soFar.size() <= quorlin::screen::kColumns, "a row fits the screen");
-    page.pause(soFar);
-    copy.pause(soFar);
+  void pause(std::span<const Row> screen, int cursorRow) override {
+    require(screen.size() <= quorlin::screen::kRows, "the screen's rows");
+    require(cursorRow >= 0 && cursorRow < quorlin::screen::kRows, "the cursor on the screen");
+    for (const Row& row : screen) require(row.size() <= quorlin::screen::kColumns, "a row fits the screen");
+    page.pause(screen, cursorRow);
+    copy.pause(screen, cursorRow);
   }
   void pageEnd() override {
     page.pageEnd();

@@ -5,15 +5,20 @@
 // nothing and writes no file; without a terminal, or without a News.Ans, it
 // says why and exits 1.
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <termios.h>
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
+#include <iostream>
 #include <string>
 #include <vector>
 
+#include "screen/cp437_glyphs.h"
+#include "screen/screen_recorder.h"
 #include "tests/e2e.h"
 #include "tests/run_program.h"
 #include "tests/scratch_dir.h"
@@ -73,7 +78,7 @@ TEST_F(Preview, ShowsAPageAtATimeAndAKeyGoesOnToTheNext) {
     EXPECT_EQ(term.rowText(1).substr(0, 10), "First page");
     EXPECT_EQ(term.rowText(2).substr(0, 7), "on blue");
     EXPECT_EQ(term.cell(2, 1).bg, 4);
-    EXPECT_EQ(term.cell(2, 8).bg, -1) << "the row's end is blank";
+    EXPECT_EQ(term.cell(2, 8).bg, 0) << "the row's end is black, as on a caller's screen";
     EXPECT_EQ(term.rowText(3).substr(0, kPromptShown.size() + 1), kPromptShown + " ");
     EXPECT_FALSE(shows("left over")) << "a page begins on a clear screen";
   }
@@ -93,6 +98,81 @@ TEST_F(Preview, ShowsAPageAtATimeAndAKeyGoesOnToTheNext) {
   EXPECT_EQ(term.exitStatus(), 0);
   EXPECT_FALSE(shows("Third page"));
   expectGivenBack();
+}
+
+// A banner as an ANSI editor saves one: spaces as cursor moves, a row
+// that relies on the wrap, a second row drawn over after a move up.
+const std::string kDrawnBanner = "\x1b[0;1;36m\xdb\x1b[10C\xdb\x1b[0;44m" + std::string(68, '\xb1') +
+                                 "\x1b[0m\xdb\xdb\r\n\r\n\x1b[A\x1b[5C\x1b[1;33mover\tTAB\x07\bS\r\n";
+
+TEST_F(Preview, ShowsWhatTheCallersScreenShowsAtEachPause) {
+  const std::string news =
+      kDrawnBanner + "\x1b[2;60Hplaced\x1b[4;1H" + kPrompt + "\f" + kDrawnBanner + kPrompt;
+  dir.write("news.ans", news);
+  start();
+  ASSERT_TRUE(term.waitForText(kPromptShown, 10000)) << term.screenText();
+  term.pump(300);
+  // The model's screen at the first pause: its rows, cell for cell. wine's
+  // console passes on only the rows it sees change, from a screen of its
+  // own: there the wait is checked alone.
+  if (testingWindowsProgram()) {
+    term.type("q");
+    ASSERT_TRUE(term.waitForExit(5000));
+    return;
+  }
+  const screen::ScreenRecorder model = screen::screenOf(news.substr(0, news.find('\f')));
+  const auto& rows = model.pages.at(0).rows;
+  ASSERT_EQ(rows.size(), 5u);
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    std::string expected;
+    for (const screen::Cell& cell : rows[r]) expected += screen::cp437Utf8(cell.code);
+    EXPECT_EQ(term.rowText(static_cast<int>(r) + 1).substr(0, expected.size()), expected) << "row " << r + 1;
+    for (std::size_t c = 0; c < rows[r].size(); ++c) {
+      if (rows[r][c].code == ' ') continue;
+      ASSERT_EQ(term.cell(static_cast<int>(r) + 1, static_cast<int>(c) + 1).fg % 8, rows[r][c].colour.foreground % 8)
+          << "row " << r + 1 << " column " << c + 1;
+    }
+  }
+  term.type("q");
+  ASSERT_TRUE(term.waitForExit(5000));
+  EXPECT_EQ(term.exitStatus(), 0);
+}
+
+// A News.Ans of nothing but form feeds: page after page, none with a row.
+// Each is shown as it is reached, and the memory taken stays flat however
+// many there are: the peak is recorded. The full gigabyte where the tool
+// runs natively and unsanitised; a part of it elsewhere, where a byte
+// costs many times more.
+TEST_F(Preview, AGigabyteOfFormFeedsTakesFlatMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+  constexpr bool kSlowBuild = true;
+#else
+  constexpr bool kSlowBuild = false;
+#endif
+  const bool full = !kSlowBuild && !underEmulator() && !testingWindowsProgram();
+  const std::size_t size = full ? std::size_t{1} << 30 : std::size_t{64} << 20;
+  {
+    const std::string block(1 << 20, '\f');
+    std::FILE* out = std::fopen(dir.pathOf("news.ans").c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    for (std::size_t done = 0; done < size; done += block.size()) {
+      ASSERT_EQ(std::fwrite(block.data(), 1, block.size(), out), block.size());
+    }
+    ASSERT_EQ(std::fwrite("last page", 1, 9, out), 9u);
+    ASSERT_EQ(std::fclose(out), 0);
+  }
+  start();
+  ASSERT_TRUE(term.waitForExit(600000)) << term.screenText();
+  EXPECT_EQ(term.exitStatus(), 0);
+  EXPECT_TRUE(shows("last page")) << term.screenText();
+  rusage usage{};
+  ASSERT_EQ(getrusage(RUSAGE_CHILDREN, &usage), 0);
+  const long peakKiB = usage.ru_maxrss;
+  RecordProperty("formFeeds", std::to_string(size));
+  RecordProperty("peakKiB", std::to_string(peakKiB));
+  std::cout << "peak memory on " << size << " form feeds: " << peakKiB << " KiB\n";
+  EXPECT_LT(peakKiB, 128 * 1024) << "it grows with the pages";
+  unlink(dir.pathOf("news.ans").c_str());
 }
 
 TEST_F(Preview, QOrEscEndsItAndTheLastPageEndsItToo) {

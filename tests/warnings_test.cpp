@@ -155,10 +155,12 @@ TEST_F(Warnings, EachSilentLossIsNamedAtItsFirstLine) {
        beforeFirstArticle("lines 1 and 2") + w +
            "News.TXT lines 2 and 3: a COLOUR[ tag whose code is not two digits from 00 to 15 vanishes and sets no "
            "colour\n"},
-      {"a tabbed table wider than the screen", "ok\r\n\tA\tB\tC\tD\tE\tF\tG\tH\r\n\tA\tB\tC\tD\tE\tF\tG\r\n", "H\r\n",
+      // A tab never passes the last column: H stands in column 80, I wraps.
+      {"a tabbed table wider than the screen", "ok\r\n\tA\tB\tC\tD\tE\tF\tG\tH\tI\r\n\tA\tB\tC\tD\tE\tF\tG\tH\r\n",
+       "H\r\n",
        w + "News.TXT line 2: the body line passes the 80-column screen and wraps: with the 20-space indent, a "
            "line's text has 60 columns, colour tags taking none\n"},
-      {"a tabbed line with tags", "COLOUR[12]\tA\tB\tC\tD\tE\tF\tG\tH\r\n", "H\r\n",
+      {"a tabbed line with tags", "COLOUR[12]\tA\tB\tC\tD\tE\tF\tG\tH\tI\r\n", "H\r\n",
        w + "News.TXT line 1: the body line passes the 80-column screen and wraps: with the 20-space indent, a "
            "line's text has 60 columns, colour tags taking none\n"},
       {"a banner that ends in LF alone", "SUBJECT[a]\r\n", "BANNER\nsecond\r\nthird\r\n",
@@ -168,8 +170,15 @@ TEST_F(Warnings, EachSilentLossIsNamedAtItsFirstLine) {
        w + "Head.Ans line 1, the banner, takes 81 columns and wraps on the callers' 80-column screen (escapes "
            "taking none)\n"},
       {"a banner that moves the cursor", "SUBJECT[a]\r\n", "\x1b[2J\x1b[1;1H\x1b[1;33mNEWS\r\n",
-       w + "Head.Ans line 1, the banner, holds escapes or control bytes that move the cursor: only colour escapes "
-           "(ending in m) keep each article's page in place\n"},
+       w + "Head.Ans line 1, the banner, holds escapes or control bytes that leave its row or clear the screen or "
+           "part of it: colours and moves within its row keep each article's page in place\n"},
+      {"a banner drawn with moves within its row", "SUBJECT[a]\r\n",
+       "\x1b[1;36m\xDB\x1b[10C\xDB\x1b[5D\x1b[1;33mART\x1b[s\x1b[40C\x1b[u!\x1b[?7h\r\n", ""},
+      {"a body line of colour escapes of its own", "\x1b[1;31m" + [] {
+         std::string s;
+         for (int i = 0; i < 60; ++i) s += "\x1b[1;3" + std::to_string(i % 8) + "m\xDB";
+         return s;
+       }() + "\r\n", "H\r\n", ""},
       {"a tag right after a tag is text", "SUBJECT[a]\r\nCOLOUR[12]COLOUR[14]x\r\nok COLOUR[12]DATE[d]y\r\n"
        "DATE[a]DATE[b]c\r\nDATE[a]COLOUR[14]c\r\n", "H\r\n",
        w + "News.TXT lines 2, 4 and 5: a COLOUR[ tag right after another tag, or a DATE[ tag right after a DATE[ "

@@ -90,11 +90,14 @@ INDENT = " " * 20
 ACTING = {
     0x00: "dropped as News.TXT is read",
     0x01: "the pause code: no glyph, the row goes on",
+    0x07: "BEL: the terminal beeps, nothing is drawn",
+    0x08: "BS: back one column",
+    0x09: "TAB: on to the next multiple of 8",
     0x0A: "with CR, the line end",
     0x0C: "the form feed: a new page",
     0x0D: "with LF, the line end",
     0x1A: "Ctrl-Z: the end of News.TXT's text",
-    0x1B: "ESC: starts an escape sequence, drawn as text when it is no colour",
+    0x1B: "ESC: starts an escape sequence, drawn as text only when it is broken",
 }
 DRAWN = [b for b in range(256) if b not in ACTING]
 
@@ -110,14 +113,39 @@ def every_byte_news():
         chunk = bytes(DRAWN[start:start + 32])
         lines.append(chunk)
         rows.append(INDENT + "".join(glyph(b) for b in chunk))
-    lines += [b"NUL\x00dropped", b"pause\x01code", b"not\x1b[2Jcolour", b"form feed\x0c",
+    lines += [b"NUL\x00dropped", b"pause\x01code", b"not\x1b(a sequence", b"form feed\x0c",
               b"SUBJECT[Colours]"]
-    rows += [INDENT + "NULdropped", INDENT + "pausecode", INDENT + "not←[2Jcolour"]
+    rows += [INDENT + "NULdropped", INDENT + "pausecode", INDENT + "not←(a sequence"]
     # Each code in its colour, in a run of its own: "c00" to "c15".
     for half in (VGA_OF_CODE[:8], VGA_OF_CODE[8:]):
         lines.append(b"".join(b"COLOUR[%s]c%s " % (code.encode(), code.encode()) for code, _, _ in half))
         rows.append(INDENT + "".join("c%s " % code for code, _, _ in half).rstrip())
     return crlf(*lines) + b"\x1anever shown\r\n", rows
+
+
+# A banner as an ANSI editor saves art: runs of spaces as cursor moves
+# (ESC[nC), a row that relies on the 80-column wrap with no CR LF, a word
+# drawn over the first row after a move up (ESC[A, ESC[nD), and a SAUCE
+# record after Ctrl-Z, as the editors append one (only the first line of
+# Head.Ans is the banner).
+def sauce_record():
+    record = b"SAUCE00" + b"Board banner".ljust(35) + b"The sysop".ljust(20) + b"The board".ljust(20)
+    record += b"20261222" + (170).to_bytes(4, "little") + bytes([1, 1]) + (80).to_bytes(2, "little")
+    record += (2).to_bytes(2, "little") + bytes(4) + bytes([0, 1]) + b"IBM VGA".ljust(22, b"\0")
+    assert len(record) == 128
+    return b"\x1a" + record
+
+
+DRAWN_BANNER = (b"\x1b[0;1;36m\xdc\x1b[10CQUORLIN\x1b[5CNEWS\x1b[50C\xdc\x1b[0;34m" + b"\xdf" * 82 +
+                b"\x1b[A\x1b[5D\x1b[1;33mART\x1b[0m\x1b[B")
+DRAWN_BANNER_ROWS = ["▄" + " " * 10 + "QUORLIN" + " " * 5 + "NEWS" + " " * 47 + "ART▄▀▀", "▀" * 80]
+TABLE_ROWS = [(b"Area\tFiles\tNew", "Area        Files   New"),
+              (b"Games\t12\t3", "Games       12      3"),
+              (b"Demo scene\t1024\t17", "Demo scene  1024    17")]
+
+
+def art_news():
+    return crlf(b"SUBJECT[File areas]", *(b"COLOUR[11]" + line for line, _ in TABLE_ROWS))
 
 
 MARKUP = [
@@ -147,6 +175,7 @@ FIXTURES = {
     "every-byte": {"News.TXT": every_byte_news()[0],
                    "Head.Ans": b"\x1b[1;37mEVERY BYTE \x1b[5mBLINK\x1b[0m\r\n"},
     "markup": {"News.TXT": markup_news(), "Head.Ans": MARKUP_HEAD},
+    "art": {"News.TXT": art_news(), "Head.Ans": DRAWN_BANNER + b"\r\n" + sauce_record()},
 }
 
 
@@ -424,7 +453,7 @@ class Browser(unittest.TestCase):
         article = [row["text"].rstrip(" ") for row in pages[2]["rows"]]
         self.assertIn(INDENT + "c00 c01 c02 c03 c04 c05 c06 c07", article)
         # What the screen showed as text is named, and only that.
-        self.assertIn("ESC[2J", self.compiled["every-byte"].stderr)
+        self.assertIn("ESC (ESC without [)", self.compiled["every-byte"].stderr)
         self.assertEqual(self.compiled["example"].stderr, "")
         expected = every_byte_news()[1]
         shown = [row["text"].rstrip(" ") for page in pages for row in page["rows"]]
@@ -435,6 +464,23 @@ class Browser(unittest.TestCase):
         drawn = "".join(shown)
         for byte in DRAWN:
             self.assertIn(glyph(byte), drawn, "byte 0x%02X" % byte)
+
+    def test_a_banner_drawn_with_cursor_moves_and_a_tabbed_table_show_as_on_a_callers_screen(self):
+        pages = self.rows_of("art")["pages"]
+        self.assertEqual(len(pages), 2)
+        texts = [row["text"] for row in pages[1]["rows"]]
+        self.assertEqual([t.ljust(80) for t in texts[:2]], DRAWN_BANNER_ROWS)
+        self.assertEqual(texts[2].rstrip(" "), "Subject:[File areas]")
+        table = [t.rstrip(" ") for t in texts]
+        for _, shown in TABLE_ROWS:
+            self.assertIn(INDENT + shown, table)
+        found = self.driver.execute_script(STYLE_OF_TEXT_JS, ["ART", "QUORLIN", "Games"])
+        self.assertEqual(rgb(found["ART"]["colour"]), (0xFF, 0xFF, 0x55))
+        self.assertEqual(rgb(found["QUORLIN"]["colour"]), (0x55, 0xFF, 0xFF))
+        self.assertEqual(rgb(found["Games"]["colour"]), (0x55, 0xFF, 0xFF))
+        self.assertNotIn("SAUCE", "".join(texts))
+        self.assertNotIn("←", "".join(texts), "no sequence is drawn as text")
+        self.assertNotIn("does nothing", self.compiled["art"].stderr)
 
     def test_each_colour_code_is_its_vga_colour_and_bright_is_never_bold(self):
         self.load("every-byte")
