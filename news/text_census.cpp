@@ -181,4 +181,23 @@ std::string TextCensus::warnings(AdviceStyle style) const {
   return text;
 }
 
+std::string TextCensus::textLoss() const {
+  std::string causes;
+  auto add = [&](const std::string& cause) {
+    if (!causes.empty()) causes += "; ";
+    causes += cause;
+  };
+  if (news_.sawLf && !news_.sawCr) add("News.TXT has LF line ends and no CR, and reads as one line");
+  if (news_.sawLf && news_.sawCr) {
+    add("News.TXT line " + std::to_string(news_.firstLfLine) + " ends in LF alone, and the line after it joins it");
+  }
+  const Finding& date = slips_[static_cast<std::size_t>(Slip::kDateRunsOn)];
+  if (date.count > 0) add("News.TXT line " + std::to_string(date.firstLine) + ": a DATE[ tag's text runs into another tag");
+  const Finding& subject = slips_[static_cast<std::size_t>(Slip::kSubjectRunsOn)];
+  if (subject.count > 0) {
+    add("News.TXT line " + std::to_string(subject.firstLine) + ": a SUBJECT[ tag's text runs into another tag");
+  }
+  return causes;
+}
+
 }  // namespace quorlin

@@ -145,6 +145,14 @@ class TextCensus {
   // their advice in the words of `style`.
   std::string warnings(AdviceStyle style = AdviceStyle::kUnix) const;
 
+  // What of the findings loses or hides text of the news: News.TXT read as
+  // one line (LF line ends), a line joined to the one before it (a lone
+  // LF), a date or subject tag whose text runs into another tag. In a few
+  // words, "; " between them; empty when there is none. Every other
+  // finding (widths, tabs, code pages, a tall article, the banner's) only
+  // changes how the text shows.
+  std::string textLoss() const;
+
  private:
   struct FileRecord {
     bool sawLf = false;

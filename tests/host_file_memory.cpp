@@ -153,6 +153,18 @@ void abandonReplacement(HostFile& file, const Replacement&) { closeFile(file); }
 
 void removeUnfinishedFiles() noexcept {}
 
+void noteAtStop(std::string_view) {}
+
+void tellAtStop() noexcept {}
+
+ErrorNumber examineForWriting(std::string_view name, bool& exists, FileKind& kind, FileIdentity& identity) {
+  const File* f = lookUp(name);
+  exists = f != nullptr;
+  kind = FileKind::kRegular;
+  if (f != nullptr) identity = identityOf(static_cast<std::size_t>(f - files.data()));
+  return kNoError;
+}
+
 std::string lastHostErrorText() { return lastError; }
 
 ErrorNumber findEntry(std::string_view name, std::optional<std::string>& found) {

@@ -68,7 +68,7 @@ FileIdentity TextInput::refuseUnfit(HostFile& opened, const TextOutput* output) 
     refused = kPathFileAccessError;
     why = "it is a directory";
   }
-  if (!refused && output != nullptr && output->isOpen() && identity == output->identity()) {
+  if (!refused && output != nullptr && output->holdsFile() && identity == output->identity()) {
     refused = kPathFileAccessError;
     why = "it is the file being written";
   }

@@ -45,22 +45,33 @@ void TextOutput::openChecked(std::string_view name, const TextInput* input, std:
   if (inPlace && file_.isOpen()) close();
   if (destination == Destination::kNowhere && file_.isOpen()) close();
   name_ = name;
+  examined_ = false;
   HostFile opened;
-  if (const ErrorNumber failed = inPlace ? openForWriting(name, opened) : openExistingForWriting(name, opened)) {
-    abandon();
-    raise(failed, FailureDetail{name_, FailureDetail::Step::kOpen, lastHostErrorText()});
-  }
-  if (!opened.isOpen()) {
-    // Nothing there to refuse: the bytes go where they are meant to.
-    identity_ = FileIdentity{};
-    startWriting(destination);
-    return;
+  FileKind kind = FileKind::kRegular;
+  FileIdentity identity;
+  ErrorNumber refused = kNoError;
+  if (inPlace) {
+    if (const ErrorNumber failed = openForWriting(name, opened)) {
+      abandon();
+      raise(failed, FailureDetail{name_, FailureDetail::Step::kOpen, lastHostErrorText()});
+    }
+    refused = kindOf(opened, kind, &identity);
+  } else {
+    bool exists = false;
+    if (const ErrorNumber failed = examineForWriting(name, exists, kind, identity)) {
+      abandon();
+      raise(failed, FailureDetail{name_, FailureDetail::Step::kOpen, lastHostErrorText()});
+    }
+    if (!exists) {
+      // Nothing there to refuse: the bytes go where they are meant to.
+      identity_ = FileIdentity{};
+      startWriting(destination);
+      return;
+    }
+    examined_ = true;
   }
   // Nothing has been cut yet: an input reached under this name is refused
   // while it is still whole.
-  FileKind kind = FileKind::kRegular;
-  FileIdentity identity;
-  ErrorNumber refused = kindOf(opened, kind, &identity);
   std::string why = refused ? lastHostErrorText() : std::string();
   if (!refused && input != nullptr && input->isOpen() && identity == input->identity()) {
     refused = kPathFileAccessError;
@@ -79,25 +90,21 @@ void TextOutput::openChecked(std::string_view name, const TextInput* input, std:
   }
   if (refused) {
     closeFile(opened);
+    examined_ = false;
     abandon();
     raise(refused, FailureDetail{name_, FailureDetail::Step::kOpen, why});
   }
+  // A file examined only is still known by its identity: a Head.Ans that
+  // is this file is refused, as it is on a run.
   identity_ = identity;
-  if (inPlace) {
-    file_ = opened;
-  } else if (destination == Destination::kNowhere) {
-    // Kept open, and never written: a Head.Ans that is this file is still
-    // refused, as it is on a run.
-    file_ = opened;
-  } else {
-    closeFile(opened);
-  }
+  if (inPlace) file_ = opened;
   startWriting(destination);
   replacePending_ = inPlace && kind == FileKind::kRegular;
 }
 
 void TextOutput::startWriting(Destination destination) {
   destination_ = destination;
+  held_.clear();
   put_ = buffer_.data();
   blockEnd_ = buffer_.data() + kBlockSize;
   replacePending_ = false;
@@ -220,11 +227,25 @@ void TextOutput::cutIfPending() {
 
 void TextOutput::writeOut(const char* data, std::size_t size) {
   if (destination_ == Destination::kNowhere) return;
+  if (destination_ == Destination::kHeld) {
+    held_.append(data, size);
+    return;
+  }
   cutIfPending();
   if (const ErrorNumber failed = writeBlock(file_, data, size)) fail(failed);
 }
 
 void TextOutput::close() {
+  examined_ = false;
+  if (destination_ == Destination::kHeld) {
+    if (const std::size_t size = waiting(); size > 0) {
+      char* const start = blockStart();
+      put_ = start;
+      writeOut(start, size);
+    }
+    destination_ = Destination::kNowhere;
+    return;
+  }
   if (!file_.isOpen()) return;
   cutIfPending();
   if (const std::size_t size = waiting(); size > 0) {

@@ -22,6 +22,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "textio/buffer_sizes.h"
 #include "textio/error_messages.h"
@@ -71,11 +72,13 @@ class TextOutput {
     kInPlace,      // into the file itself, as told above
     kNowhere,      // nowhere: nothing is created, cut or written
     kReplacement,  // into the new file of a Replacement (textio/host_file.h)
+    kHeld,         // kept in memory (`held`), for writing in place once the run is known to succeed
   };
 
   // Opens `name` as `open` does, with the same refusals, for another
-  // destination. The file itself is only opened to be refused as `open`
-  // would refuse it, and is never created, cut or written. With
+  // destination. The file itself is only examined, never opened: it is
+  // refused as `open` would refuse it (and the failures `open` would meet
+  // are raised as `open` raises them), and never created, cut or written. With
   // kReplacement, the bytes go to `newFile`, the open new file of
   // `replacement`, which `close` flushes and renames over the file; after
   // any failure, or `abandon`, the new file is removed and the file stays
@@ -167,6 +170,12 @@ class TextOutput {
   void close();
 
   bool isOpen() const { return file_.isOpen(); }
+  // Whether the channel stands for a file whose identity it holds: open,
+  // or examined for another destination.
+  bool holdsFile() const { return file_.isOpen() || examined_; }
+  // With kHeld, the bytes written through the channel so far.
+  const std::string& held() const { return held_; }
+  std::string takeHeld() { return std::move(held_); }
   const HostFile& file() const { return file_; }
   // Which file of the host is open, as found when it was opened.
   const FileIdentity& identity() const { return identity_; }
@@ -207,6 +216,8 @@ class TextOutput {
   bool replacePending_ = false;
   Destination destination_ = Destination::kInPlace;
   Replacement replacement_;  // with kReplacement: the new file's paths
+  bool examined_ = false;    // an existing file examined for another destination
+  std::string held_;         // with kHeld: the bytes written
 };
 
 // Closes every channel still open: the output first, so its waiting bytes
