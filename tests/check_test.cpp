@@ -1,7 +1,7 @@
 // End to end: --check compiles the whole news by the run's own code and
 // limits, writes no file and draws nothing; standard error tells what a run
-// would report and warn, and the status whether it would be clean (0), warn
-// text (1) or fail (255); what is only cosmetic gives 0.
+// would report and warn, and the status whether it would be clean or only
+// cosmetic (0), lose text (1) or fail (255).
 
 #include <sys/stat.h>
 #include <unistd.h>
