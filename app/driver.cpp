@@ -66,6 +66,8 @@ struct Pass {
   HostFile newFile;
   // A night that loses text of the news puts nothing in place (--atomic).
   bool refuseTextLoss = false;
+  // The board's own pause code, and its byte 1 escaped (--board synchronet).
+  bool escapeByteOne = false;
 };
 
 Pass passOf(Showing showing, TextOutput::Destination destination) {
@@ -249,6 +251,7 @@ Outcome compile(Console& console, const Clock& clock, const Pass& given) {
     news.open("News.TXT");
     site = CallSite::kOpenAns;
     openAns(ans, news, pass, newFile);
+    if (pass.escapeByteOne) ans.escapeByteOne();
     ByteMarks& brackets = channels->brackets;
     brackets.byte = '[';
     // A body line within the screen in bytes is within it in columns,
@@ -319,6 +322,8 @@ Outcome compile(Console& console, const Clock& clock, const Pass& given) {
       noteAtStop({});
       pass.destination = TextOutput::Destination::kInPlace;
       ans.open("News.Ans", news, "Head.Ans");
+      // Already escaped as it was held.
+      ans.keepByteOne();
       site = CallSite::kCloseAll;
       ans.write(bytes);
       ans.close();
@@ -347,12 +352,18 @@ Outcome compile(Console& console, const Clock& clock, const Pass& given) {
 
 int runCompile(Console& console, const Clock& clock, const CompileOptions& options) {
   using Destination = TextOutput::Destination;
+  const bool escape = options.board == Board::kSynchronet;
+  auto passOf = [&](Showing showing, Destination destination) {
+    Pass pass = quorlin::passOf(showing, destination);
+    pass.escapeByteOne = escape;
+    return pass;
+  };
   if (options.check) {
     // Only what would lose text is worth a night: the rest is cosmetic.
     const Outcome outcome = compile(console, clock, passOf(Showing::kErrorsOnly, Destination::kNowhere));
     return outcome.status != 0 ? outcome.status : !outcome.textLoss.empty() ? 1 : 0;
   }
-  if (!options.atomic) return compile(console, clock, Pass{}).status;
+  if (!options.atomic) return compile(console, clock, passOf(Showing::kScreen, Destination::kInPlace)).status;
 
   // A signal from here on removes the new file and says the old one stays.
   removeUnfinishedFilesAtStop();

@@ -158,11 +158,19 @@ void ArticleFooter::setTime() {
 void ArticleFooter::write() {
   setTime();
   writeLines(ruleAt_);
+  markPause();
 }
 
 void ArticleFooter::writeAfterEmptyLines() {
   setTime();
   writeLines(0);
+  markPause();
+}
+
+void ArticleFooter::markPause() {
+  // The pause code, then the line end: for a board whose pause is a code
+  // of its own.
+  if (output_.escapesByteOne()) [[unlikely]] output_.markPause(3);
 }
 
 void ArticleFooter::writeLines(std::size_t from) {

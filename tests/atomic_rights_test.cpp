@@ -231,7 +231,7 @@ TEST_F(AtomicRights, TheNewFileIsTheOwnersAloneAndAKilledRunsLeftoverGoesWithThe
     HeldInput input(dir);
     ASSERT_TRUE(input.ok());
     const pid_t child = startAtomic(dir, dir.path() + ".err");
-    input.open("SUBJECT[x]\r\n");
+    input.open("x\r\n");
     const std::string name = awaitNewFile(dir);
     ASSERT_FALSE(name.empty()) << "the new file was never seen";
     EXPECT_EQ(statOf(name).st_mode & 07777, 0600u);

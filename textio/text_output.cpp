@@ -226,6 +226,14 @@ void TextOutput::cutIfPending() {
 }
 
 void TextOutput::writeOut(const char* data, std::size_t size) {
+  if (escapeByteOne_) [[unlikely]] {
+    writeEscaped(data, size);
+    return;
+  }
+  deliver(data, size);
+}
+
+void TextOutput::deliver(const char* data, std::size_t size) {
   if (destination_ == Destination::kNowhere) return;
   if (destination_ == Destination::kHeld) {
     held_.append(data, size);
@@ -233,6 +241,24 @@ void TextOutput::writeOut(const char* data, std::size_t size) {
   }
   cutIfPending();
   if (const ErrorNumber failed = writeBlock(file_, data, size)) fail(failed);
+}
+
+void TextOutput::markPause(std::size_t back) { pauses_.push_back(writtenOut_ + waiting() - back); }
+
+void TextOutput::writeEscaped(const char* data, std::size_t size) {
+  std::string doubled;
+  doubled.reserve(size + size / 8);
+  std::size_t pause = 0;  // the first pause not yet met
+  for (std::size_t k = 0; k < size; ++k) {
+    doubled += data[k];
+    if (data[k] != '\x01') continue;
+    const std::uint64_t at = writtenOut_ + k;
+    while (pause < pauses_.size() && pauses_[pause] < at) ++pause;
+    doubled += pause < pauses_.size() && pauses_[pause] == at ? 'P' : 'A';
+  }
+  writtenOut_ += size;
+  std::erase_if(pauses_, [&](std::uint64_t at) { return at < writtenOut_; });
+  deliver(doubled.data(), doubled.size());
 }
 
 void TextOutput::close() {

@@ -19,10 +19,12 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "textio/buffer_sizes.h"
 #include "textio/error_messages.h"
@@ -85,6 +87,20 @@ class TextOutput {
   // as it was. A refusal abandons the replacement too.
   void openFor(Destination destination, std::string_view name, const TextInput& input,
                std::string_view otherInput, const Replacement* replacement = nullptr, HostFile newFile = {});
+
+  // For a board that reads byte 1 and the byte after it as one code of its
+  // own (Synchronet's Ctrl-A): from now on every byte 1 goes out as byte 1
+  // and 'A', which that board shows as the byte itself, except the pauses
+  // marked by `markPause`, which go out as byte 1 and 'P'. The bytes are
+  // counted as written before they are doubled so: blocks, rooms and
+  // offsets are those of the bytes put in.
+  void escapeByteOne() { escapeByteOne_ = true; }
+  bool escapesByteOne() const { return escapeByteOne_; }
+  // Back to every byte as it is (for bytes escaped already).
+  void keepByteOne() { escapeByteOne_ = false; }
+  // The byte 1 put in `back` bytes before the end of what has been put in
+  // so far is a pause.
+  void markPause(std::size_t back);
 
   // Ends a channel whose run has failed without putting anything in place:
   // a replacement's new file is closed and removed. Does nothing for any
@@ -217,6 +233,13 @@ class TextOutput {
   Destination destination_ = Destination::kInPlace;
   Replacement replacement_;  // with kReplacement: the new file's paths
   bool examined_ = false;    // an existing file examined for another destination
+  // With escapeByteOne: the bytes put in that have gone to writeOut, and
+  // where among all bytes put in the pauses not yet written out lie.
+  bool escapeByteOne_ = false;
+  std::uint64_t writtenOut_ = 0;
+  std::vector<std::uint64_t> pauses_;
+  void writeEscaped(const char* data, std::size_t size);
+  void deliver(const char* data, std::size_t size);
   std::string held_;         // with kHeld: the bytes written
 };
 
