@@ -79,8 +79,6 @@ class AtomicRights : public EndToEnd {
  protected:
   void SetUp() override {
     EndToEnd::SetUp();
-    if (IsSkipped()) return;
-    if (testingWindowsProgram()) GTEST_SKIP() << "the Windows program under wine: no POSIX owners, ACLs or signals";
   }
   RunResult runAtomic(RunOptions options = {}) {
     options.arguments.insert(options.arguments.begin(), "--atomic");
@@ -97,6 +95,7 @@ class AtomicRights : public EndToEnd {
 // new file the old one's owner or group gets a write in place, which keeps
 // them, and is told why.
 TEST_F(AtomicRights, TheOwnerAndGroupAreKeptOrTheRunWritesInPlace) {
+  SKIP_FOR_WINDOWS_PROGRAM("Windows files have no POSIX owner or group");
   if (geteuid() != 0 || !have("setpriv")) GTEST_SKIP() << "needs root to make the users' files, and setpriv";
   const struct {
     const char* name;
@@ -140,6 +139,7 @@ TEST_F(AtomicRights, TheOwnerAndGroupAreKeptOrTheRunWritesInPlace) {
 // The ACL (its mask among it) and the extended attributes come across as
 // they were; the group permission is the mask's, not widened.
 TEST_F(AtomicRights, TheAclAndExtendedAttributesAreKept) {
+  SKIP_FOR_WINDOWS_PROGRAM("Windows files have no POSIX ACL");
   if (!have("setfacl") || !have("getfacl") || !have("setfattr") || !have("getfattr")) {
     GTEST_SKIP() << "needs setfacl, getfacl (package acl), setfattr and getfattr (package attr)";
   }
@@ -225,6 +225,7 @@ std::string awaitNewFile(const ScratchDir& dir) {
 // While the compile runs, the new file is its owner's alone; a SIGKILL
 // leaves it behind, and the next run removes it.
 TEST_F(AtomicRights, TheNewFileIsTheOwnersAloneAndAKilledRunsLeftoverGoesWithTheNextRun) {
+  SKIP_FOR_WINDOWS_PROGRAM("wine's FIFOs and modes are not the host's");
   dir.write("News.Ans", kOld);
   ASSERT_EQ(chmod(dir.pathOf("News.Ans").c_str(), 0644), 0);
   {
@@ -253,6 +254,7 @@ TEST_F(AtomicRights, TheNewFileIsTheOwnersAloneAndAKilledRunsLeftoverGoesWithThe
 // SIGTERM, SIGINT and SIGHUP mid-compile: the new file goes, and standard
 // error says that News.Ans stays.
 TEST_F(AtomicRights, ASignalEndsWithTheLineThatNewsAnsIsLeftAsItWas) {
+  SKIP_FOR_WINDOWS_PROGRAM("a signal to wine ends wine, not the program by its console's events");
   for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
     ScratchDir here;
     here.write("News.Ans", kOld);
@@ -346,6 +348,7 @@ TEST_F(AtomicRights, AMissingNewsTxtLeavesNoNewFile) {
 // held, and what goes in place is that compile: a News.TXT from a pipe
 // gives the whole news.
 TEST_F(AtomicRights, TheFallbackReadsTheNewsOnceAndWritesWhatItChecked) {
+  SKIP_FOR_WINDOWS_PROGRAM("wine shows a host FIFO as no file it can read");
   dir.write("Head.Ans", "BANNER\r\n");
   dir.write("News.Ans", kOld);
   ASSERT_EQ(link(dir.pathOf("News.Ans").c_str(), dir.pathOf("shown.ans").c_str()), 0);
@@ -380,6 +383,7 @@ bool straceInstalled() { return have("strace"); }
 // The new file reaches the disk before its name does, and its name before
 // the run ends: open, fsync, rename, then the directory opened and synced.
 TEST_F(AtomicRights, TheNewFileAndItsDirectoryAreFlushedInOrder) {
+  SKIP_FOR_WINDOWS_PROGRAM("strace would see wine's own calls");
   if (!straceInstalled()) GTEST_SKIP() << "strace is not installed (package strace)";
   if (underEmulator()) GTEST_SKIP() << "strace would trace the emulator";
   dir.write("News.TXT", "x\r\n");
@@ -417,6 +421,7 @@ TEST_F(AtomicRights, TheNewFileAndItsDirectoryAreFlushedInOrder) {
 // --check opens nothing for writing: a FIFO News.Ans does not hold it up,
 // and a directory that would refuse News.Ans to a run fails the check too.
 TEST_F(AtomicRights, ACheckOpensNothingForWritingAndTellsARunsRefusal) {
+  SKIP_FOR_WINDOWS_PROGRAM("wine shows a host FIFO as no file");
   dir.write("News.TXT", "x\r\n");
   ASSERT_EQ(mkfifo(dir.pathOf("News.Ans").c_str(), 0644), 0);
   RunOptions options;
@@ -447,6 +452,7 @@ TEST_F(AtomicRights, ACheckOpensNothingForWritingAndTellsARunsRefusal) {
 // front and writes in place; a bind mount made while the run compiles
 // fails the rename, which the run reports, leaving no file of its own.
 TEST_F(AtomicRights, WhereNoRenameCanWorkTheRunSeesItOrReportsIt) {
+  SKIP_FOR_WINDOWS_PROGRAM("wine does not follow the host's mounts and sticky bits");
   if (geteuid() != 0 || !have("unshare") || !have("setpriv")) GTEST_SKIP() << "needs root, unshare and setpriv";
   // The sticky directory, as /tmp is, the board's News.Ans in it.
   {
