@@ -243,7 +243,7 @@ void TextOutput::deliver(const char* data, std::size_t size) {
   if (const ErrorNumber failed = writeBlock(file_, data, size)) fail(failed);
 }
 
-void TextOutput::markPause(std::size_t back) { pauses_.push_back(writtenOut_ + waiting() - back); }
+void TextOutput::markPauseAhead(std::size_t ahead) { pauses_.push_back(writtenOut_ + waiting() + ahead); }
 
 void TextOutput::writeEscaped(const char* data, std::size_t size) {
   std::string doubled;

@@ -91,16 +91,17 @@ class TextOutput {
   // For a board that reads byte 1 and the byte after it as one code of its
   // own (Synchronet's Ctrl-A): from now on every byte 1 goes out as byte 1
   // and 'A', which that board shows as the byte itself, except the pauses
-  // marked by `markPause`, which go out as byte 1 and 'P'. The bytes are
+  // marked by `markPauseAhead`, which go out as byte 1 and 'P'. The bytes are
   // counted as written before they are doubled so: blocks, rooms and
   // offsets are those of the bytes put in.
   void escapeByteOne() { escapeByteOne_ = true; }
   bool escapesByteOne() const { return escapeByteOne_; }
   // Back to every byte as it is (for bytes escaped already).
   void keepByteOne() { escapeByteOne_ = false; }
-  // The byte 1 put in `back` bytes before the end of what has been put in
-  // so far is a pause.
-  void markPause(std::size_t back);
+  // The byte 1 that will be put in `ahead` bytes after the end of what has
+  // been put in so far (0: the next byte) is a pause. Marked before it is
+  // put in, so that it is known whichever call writes it out.
+  void markPauseAhead(std::size_t ahead);
 
   // Ends a channel whose run has failed without putting anything in place:
   // a replacement's new file is closed and removed. Does nothing for any
