@@ -44,6 +44,14 @@ constexpr uid_t kSysop = 2701;
 constexpr gid_t kBoardGroup = 2700;
 constexpr gid_t kSysopGroup = 2701;
 
+// The command that starts the quorlin under test (its emulator first on a
+// cross build), quoted for sh.
+std::string shellCommand() {
+  std::string words;
+  for (const std::string& word : quorlinCommand()) words += (words.empty() ? "'" : " '") + word + "'";
+  return words;
+}
+
 bool have(const char* tool) { return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0; }
 
 // The output of a shell command.
@@ -72,7 +80,9 @@ std::vector<std::string> asSysop(bool inBoardGroup) {
           "/usr/bin/env",
           "LD_PRELOAD=" + fakeTimeLibrary(),
           std::string("FAKETIME=") + kFrozenAt,
-          "FAKETIME_DONT_FAKE_MONOTONIC=1"};
+          "FAKETIME_DONT_FAKE_MONOTONIC=1",
+          // a sanitizer build wants its runtime first: libfaketime before it is harmless
+          "ASAN_OPTIONS=verify_asan_link_order=0"};
 }
 
 class AtomicRights : public EndToEnd {
@@ -133,6 +143,40 @@ TEST_F(AtomicRights, TheOwnerAndGroupAreKeptOrTheRunWritesInPlace) {
     EXPECT_EQ(info.st_gid, kBoardGroup) << c.name;
     EXPECT_EQ(info.st_mode & 07777, c.mode) << c.name;
     EXPECT_EQ(here.entries(), (std::vector<std::string>{"News.Ans", "News.TXT"})) << c.name;
+  }
+}
+
+// A web page the board's web server owns, the sysop in its group: the new
+// page cannot be the server's, so the page is written in place, keeping
+// its owner; one the sysop owns is replaced and keeps its group.
+TEST_F(AtomicRights, ARenditionKeepsItsOwnerOrIsWrittenInPlace) {
+  SKIP_FOR_WINDOWS_PROGRAM("Windows files have no POSIX owner or group");
+  if (geteuid() != 0 || !have("setpriv")) GTEST_SKIP() << "needs root to make the users' files, and setpriv";
+  for (const uid_t owner : {kBoard, kSysop}) {
+    ScratchDir here;
+    ASSERT_EQ(chown(here.path().c_str(), kSysop, kSysopGroup), 0);
+    here.write("News.TXT", "x\r\n");
+    here.write("news.html", "yesterday's page");
+    ASSERT_EQ(chown(here.pathOf("news.html").c_str(), owner, kBoardGroup), 0);
+    ASSERT_EQ(chmod(here.pathOf("news.html").c_str(), 0664), 0);
+    RunOptions options;
+    options.directory = here.path();
+    options.wrapper = asSysop(true);
+    options.arguments = {"--html", "news.html"};
+    const RunResult result = runQuorlin(options);
+    EXPECT_EQ(result.exitStatus, 0) << owner << ": " << result.errors;
+    EXPECT_EQ(result.errors, owner == kBoard ? "quorlin: cannot replace news.html in one step: cannot make the new "
+                                               "file user " + std::to_string(kBoard) +
+                                                   "'s, the old one's owner; it is written in place\n"
+                                             : std::string())
+        << owner;
+    EXPECT_TRUE(here.read("news.html").starts_with("<!DOCTYPE html>")) << owner;
+    struct stat info {};
+    ASSERT_EQ(::stat(here.pathOf("news.html").c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, owner);
+    EXPECT_EQ(info.st_gid, kBoardGroup);
+    EXPECT_EQ(info.st_mode & 07777, 0664u);
+    EXPECT_EQ(here.entries(), (std::vector<std::string>{"NEWS.ANS", "News.TXT", "news.html"})) << owner;
   }
 }
 
@@ -389,7 +433,8 @@ TEST_F(AtomicRights, TheNewFileAndItsDirectoryAreFlushedInOrder) {
   dir.write("News.TXT", "x\r\n");
   dir.write("News.Ans", kOld);
   const std::string trace = dir.path() + ".trace";
-  std::string command = "cd '" + dir.path() + "' && strace -qq -o '" + trace +
+  // LeakSanitizer cannot run under ptrace.
+  std::string command = "cd '" + dir.path() + "' && ASAN_OPTIONS=detect_leaks=0 strace -qq -o '" + trace +
                         "' -e trace=openat,fsync,fdatasync,rename,renameat,renameat2 '" + quorlinBinary() +
                         "' --atomic >/dev/null 2>&1";
   ASSERT_EQ(std::system(command.c_str()), 0);
@@ -483,8 +528,9 @@ TEST_F(AtomicRights, WhereNoRenameCanWorkTheRunSeesItOrReportsIt) {
            "mount --make-rprivate /\n"
            "mount --bind '" << elsewhere.pathOf("board.ans") << "' '" << dir.pathOf("News.Ans") << "'\n"
            "cd '" << dir.path() << "'\n"
-           "FAKETIME='" << kFrozenAt << "' LD_PRELOAD='" << fakeTimeLibrary() << "' '" << quorlinBinary()
-        << "' --atomic >'" << dir.path() << ".out' 2>'" << dir.path() << ".err' || echo $? >'" << dir.path() << ".rc'\n"
+           "ASAN_OPTIONS=verify_asan_link_order=0 FAKETIME='" << kFrozenAt << "' LD_PRELOAD='" << fakeTimeLibrary()
+        << "' " << shellCommand()
+        << " --atomic >'" << dir.path() << ".out' 2>'" << dir.path() << ".err' || echo $? >'" << dir.path() << ".rc'\n"
            "cat News.Ans >'" << dir.path() << ".ans'\n";
   }
   ASSERT_EQ(std::system(("unshare -m sh '" + script + "'").c_str()), 0);
@@ -506,7 +552,8 @@ TEST_F(AtomicRights, WhereNoRenameCanWorkTheRunSeesItOrReportsIt) {
     std::ofstream out(late);
     out << "mount --make-rprivate /\n"
            "cd '" << dir.path() << "'\n"
-           "'" << quorlinBinary() << "' --atomic >'" << dir.path() << ".out' 2>'" << dir.path() << ".err' &\n"
+           "ASAN_OPTIONS=verify_asan_link_order=0 " << shellCommand() << " --atomic >'" << dir.path() << ".out' 2>'"
+        << dir.path() << ".err' &\n"
            "while ! ls -a | grep -q '\\.new$'; do sleep 0.01; done\n"
            "mount --bind '" << elsewhere.pathOf("board.ans") << "' News.Ans\n"
            "touch '" << dir.path() << ".mounted'\n"

@@ -105,6 +105,12 @@ struct Replacement {
   // The permissions the new file takes at the end, just before it is
   // renamed (POSIX); until then only its owner may read or write it.
   int mode = -1;
+  // Set when the replacement could not begin for a cause that a write in
+  // place does not meet (the owner, group or attributes could not be
+  // given, the file is a mount point, another user's in a sticky
+  // directory, or held open by a program that does not share its
+  // deletion): the file itself may still be written.
+  bool inPlaceInstead = false;
 };
 
 // Makes the new file for replacing the entry `name` of the current

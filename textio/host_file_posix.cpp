@@ -435,6 +435,7 @@ bool openReplacement(const std::string& prefix, const std::string& base, std::st
   if (old != nullptr) {
     why = keepRights(fd, target, *old);
     if (!why.empty()) {
+      replacement.inPlaceInstead = true;
       ::close(fd);
       ::unlink(replacement.temporary.c_str());
       forgetUnfinished();
@@ -521,6 +522,7 @@ bool beginReplacement(std::string_view name, Replacement& replacement, HostFile&
   const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
   if (exists) {
     why = renameRefusal(target, info, directory, asGiven);
+    replacement.inPlaceInstead = !why.empty();
     if (!why.empty()) return false;
   }
   return openReplacement(directory, base, std::move(target), exists ? &info : nullptr, replacement, file, why,
@@ -626,6 +628,7 @@ bool beginReplacementAt(std::string_view path, Replacement& replacement, HostFil
                                                                      : directory + "/";
   if (exists) {
     why = renameRefusal(target, info, prefix, "it");
+    replacement.inPlaceInstead = !why.empty();
     if (!why.empty()) return false;
   }
   return openReplacement(prefix, base, std::move(target), exists ? &info : nullptr, replacement, file, why, "");

@@ -380,6 +380,7 @@ bool beginReplacement(std::string_view name, Replacement& replacement, HostFile&
   }
   if (found) {
     why = heldOpen(target, asGiven);
+    replacement.inPlaceInstead = !why.empty();
     if (!why.empty()) return false;
   }
   // Beside it, in the current directory: the names are the system's own.
@@ -501,6 +502,7 @@ bool beginReplacementAt(std::string_view path, Replacement& replacement, HostFil
   const std::string prefix = directory == "." ? std::string() : target.substr(0, target.size() - base.size());
   if (exists) {
     why = heldOpen(target, "it");
+    replacement.inPlaceInstead = !why.empty();
     if (!why.empty()) return false;
   }
   const DWORD kept = exists ? attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
