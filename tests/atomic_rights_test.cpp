@@ -29,6 +29,7 @@
 #include "tests/e2e.h"
 #include "tests/run_program.h"
 #include "tests/scratch_dir.h"
+#include "tests/terminal_session.h"
 
 namespace quorlin::testing {
 namespace {
@@ -318,6 +319,42 @@ TEST_F(AtomicRights, ASignalEndsWithTheLineThatNewsAnsIsLeftAsItWas) {
     EXPECT_TRUE(sameBytes(here.read("News.Ans"), kOld)) << strsignal(signal);
     EXPECT_EQ(here.entries(), (std::vector<std::string>{"News.Ans", "News.TXT"})) << strsignal(signal);
   }
+}
+
+// Ctrl-C typed at the terminal while "[Compiling]" shows: the new file goes,
+// News.Ans stays, and standard error says so. A Windows program gets the
+// typed Ctrl-C as its console's event (wine passes it on), a POSIX one as
+// SIGINT.
+TEST_F(AtomicRights, CtrlCTypedMidCompileRemovesTheNewFile) {
+  {
+    std::string chunk;
+    while (chunk.size() < (1 << 20)) chunk += "COLOUR[11]a line of the news of a long night\r\n";
+    std::FILE* out = std::fopen(dir.pathOf("News.TXT").c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    for (int k = 0; k < 256; ++k) ASSERT_EQ(std::fwrite(chunk.data(), 1, chunk.size(), out), chunk.size());
+    std::fclose(out);
+  }
+  dir.write("News.Ans", kOld);
+  const std::string errors = dir.path() + ".err";
+  TerminalSession term;
+  TerminalSession::Options options;
+  options.directory = dir.path();
+  options.arguments = {"--atomic"};
+  options.stderrPath = errors;
+  term.start(options);
+  ASSERT_TRUE(term.waitForText("[Compiling]", 20000)) << term.screenText();
+  bool writing = false;
+  for (int k = 0; k < 2000 && !writing && !term.waitForExit(5); ++k) {
+    for (const std::string& name : dir.entries()) writing = writing || name.ends_with(".new");
+  }
+  ASSERT_TRUE(writing) << "the new file was never seen";
+  term.type("\x03");
+  ASSERT_TRUE(term.waitForExit(20000));
+  EXPECT_NE(term.exitStatus(), 0);
+  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"News.Ans", "News.TXT"}));
+  EXPECT_TRUE(sameBytes(dir.read("News.Ans"), kOld));
+  EXPECT_NE(readFile(errors).find(kKept), std::string::npos) << readFile(errors);
+  std::remove(errors.c_str());
 }
 
 // A night whose text would be lost is no night: yesterday's News.Ans stays,
