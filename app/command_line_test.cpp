@@ -118,7 +118,7 @@ TEST(CommandLine, TheHelpNamesTheFilesTheOptionsAndTheManual) {
                              // the status of a rendition not written or a preview not shown
                              "1 a rendition or --preview failed",
                              // which findings lose text
-                             "LF\n                  line ends", "a lone LF", "DATE[ or SUBJECT[ run on"}) {
+                             "if text is lost (LF ends, lone LF, DATE[/SUBJECT[ run on, ^Z)"}) {
       EXPECT_NE(help.find(word), std::string::npos) << word;
     }
     const bool dos = style == CommandLineStyle::kDos;

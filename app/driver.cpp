@@ -299,6 +299,13 @@ Outcome compile(Console& console, const Clock& clock, const Pass& given) {
         });
     site = CallSite::kFooter;
     footer.write();
+    // A run that wants to know what it lost looks past a Ctrl-Z that ended
+    // the text; a plain run reads nothing after it.
+    if (pass.refuseTextLoss || pass.showing == Showing::kErrorsOnly) {
+      site = CallSite::kAtEnd;
+      if (news.textAfterCtrlZ()) state.census.noteTextAfterEnd(progress.linesRead);
+      site = CallSite::kFooter;
+    }
     if (pass.refuseTextLoss) {
       noteNewsText(state.census, news);
       if (std::string loss = state.census.textLoss(); !loss.empty()) {

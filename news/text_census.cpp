@@ -172,6 +172,10 @@ std::string TextCensus::warnings(AdviceStyle style) const {
             std::to_string(firstWideLine_) +
             "): with the 20-space indent, a line's text has 60 columns, colour tags taking none\n";
   }
+  if (textAfterEnd_) {
+    text += kPrefix;
+    text += "News.TXT has a Ctrl-Z " + ctrlZPlace() + ", which ends the text: what follows it is never read\n";
+  }
   if (tall_.count > 0) {
     text += kPrefix;
     text += "News.TXT line " + std::to_string(tall_.firstLine) + ": the article opened there takes " +
@@ -179,6 +183,10 @@ std::string TextCensus::warnings(AdviceStyle style) const {
             "\n";
   }
   return text;
+}
+
+std::string TextCensus::ctrlZPlace() const {
+  return textAfterEndLine_ == 0 ? "at its start" : "after line " + std::to_string(textAfterEndLine_);
 }
 
 std::string TextCensus::textLoss() const {
@@ -197,6 +205,7 @@ std::string TextCensus::textLoss() const {
   if (subject.count > 0) {
     add("News.TXT line " + std::to_string(subject.firstLine) + ": a SUBJECT[ tag's text runs into another tag");
   }
+  if (textAfterEnd_) add("News.TXT has text after the Ctrl-Z " + ctrlZPlace() + ", which ends the text");
   return causes;
 }
 

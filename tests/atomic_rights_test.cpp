@@ -375,6 +375,9 @@ TEST_F(AtomicRights, ANightThatLosesTextLeavesYesterdaysNewsAns) {
        "News.TXT line 1: a DATE[ tag's text runs into another tag"},
       {"a SUBJECT[ without its ]", "SUBJECT[One DATE[12-25-26]\r\nfirst\r\n",
        "News.TXT line 1: a SUBJECT[ tag's text runs into another tag"},
+      {"a line appended after the Ctrl-Z that ends the text", good + "\x1a" + "appended\n",
+       "News.TXT has text after the Ctrl-Z after line 4, which ends the text"},
+      {"a Ctrl-Z at the end, as DOS editors write it", good + "\x1a", ""},
       {"a line wider than the screen", good + std::string(70, 'w') + "\r\n", ""},
       {"a tab", good + "a\ttab\r\n", ""},
   };

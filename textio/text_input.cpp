@@ -151,6 +151,24 @@ int TextInput::peek() {
 
 std::string TextInput::readLine() { return std::string(readLine(nullptr)); }
 
+bool TextInput::textAfterCtrlZ() {
+  if (!file_.isOpen() || !ended_ || next_ >= count_ || buffer_[next_] != kCtrlZ) return false;
+  auto isText = [](unsigned char b) {
+    return b != kCtrlZ && b != kCr && b != kLf && b != kNul && b != ' ' && b != '\t';
+  };
+  for (std::size_t k = next_ + 1; k < count_; ++k) {
+    if (isText(buffer_[k])) return true;
+  }
+  unsigned char rest[4096];
+  for (;;) {
+    std::size_t got = 0;
+    if (quorlin::readBlock(file_, rest, sizeof rest, got) != kNoError || got == 0) return false;
+    for (std::size_t k = 0; k < got; ++k) {
+      if (isText(rest[k])) return true;
+    }
+  }
+}
+
 std::string_view TextInput::readFirstLine() {
   std::string_view line;
   if (next_ == 0 && count_ == 0 && !ended_) {
