@@ -208,6 +208,24 @@ TEST_F(AtomicRights, TheAclAndExtendedAttributesAreKept) {
   EXPECT_EQ(statOf("News.Ans").st_mode & 07777, 0640u) << "the mask, r, stays the group's permission";
 }
 
+// The file flags that grant nothing (here nodump, chattr +d) come across.
+TEST_F(AtomicRights, TheFileFlagsAreKept) {
+  SKIP_FOR_WINDOWS_PROGRAM("Windows files have no chattr flags");
+  if (!have("chattr") || !have("lsattr")) GTEST_SKIP() << "needs chattr and lsattr (package e2fsprogs)";
+  dir.write("News.TXT", "x\r\n");
+  dir.write("News.Ans", kOld);
+  const std::string ans = dir.pathOf("News.Ans");
+  if (std::system(("chattr +d '" + ans + "' 2>/dev/null").c_str()) != 0) {
+    GTEST_SKIP() << "the file system of " << dir.path() << " takes no chattr flags";
+  }
+  const std::string before = outputOf("lsattr -d '" + ans + "' | cut -d' ' -f1");
+  const RunResult result = runAtomic();
+  EXPECT_EQ(result.exitStatus, 0) << result.errors;
+  EXPECT_TRUE(sameBytes(dir.read("News.Ans"), kIndent + "x\r\n" + frozenFooter()));
+  EXPECT_EQ(outputOf("lsattr -d '" + ans + "' | cut -d' ' -f1"), before);
+  EXPECT_NE(before.find('d'), std::string::npos) << before;
+}
+
 // A FIFO News.TXT whose writer holds it open: the run waits in the middle
 // of its compile for as long as the test likes.
 class HeldInput {
