@@ -162,7 +162,8 @@ bool TextInput::textAfterCtrlZ() {
   unsigned char rest[4096];
   for (;;) {
     std::size_t got = 0;
-    if (quorlin::readBlock(file_, rest, sizeof rest, got) != kNoError || got == 0) return false;
+    // The reading beside the compile: the compile's own read keeps its one caller.
+    if (readShownBlock(file_, rest, sizeof rest, got) != kNoError || got == 0) return false;
     for (std::size_t k = 0; k < got; ++k) {
       if (isText(rest[k])) return true;
     }

@@ -26,7 +26,7 @@ void TextOutput::openFor(Destination destination, std::string_view name, const T
   if (destination == Destination::kReplacement) {
     // Taken over at once, so that whatever follows removes it on failure.
     if (file_.isOpen()) close();
-    destination_ = destination;
+    setDestination(destination);
     replacement_ = *replacement;
     file_ = newFile;
   }
@@ -35,7 +35,7 @@ void TextOutput::openFor(Destination destination, std::string_view name, const T
 
 void TextOutput::abandon() {
   if (destination_ != Destination::kReplacement) return;
-  destination_ = Destination::kInPlace;
+  setDestination(Destination::kInPlace);
   quorlin::abandonReplacement(file_, replacement_);
 }
 
@@ -103,7 +103,7 @@ void TextOutput::openChecked(std::string_view name, const TextInput* input, std:
 }
 
 void TextOutput::startWriting(Destination destination) {
-  destination_ = destination;
+  setDestination(destination);
   held_.clear();
   put_ = buffer_.data();
   blockEnd_ = buffer_.data() + kBlockSize;
@@ -226,11 +226,22 @@ void TextOutput::cutIfPending() {
 }
 
 void TextOutput::writeOut(const char* data, std::size_t size) {
-  if (escapeByteOne_) [[unlikely]] {
-    writeEscaped(data, size);
+  // One test for the file itself: nowhere, held and escaped bytes go the
+  // long way.
+  if (!straightOut_) [[unlikely]] {
+    writeOutOtherwise(data, size);
     return;
   }
-  deliver(data, size);
+  cutIfPending();
+  if (const ErrorNumber failed = writeBlock(file_, data, size)) fail(failed);
+}
+
+void TextOutput::writeOutOtherwise(const char* data, std::size_t size) {
+  if (escapeByteOne_) {
+    writeEscaped(data, size);
+  } else {
+    deliver(data, size);
+  }
 }
 
 void TextOutput::deliver(const char* data, std::size_t size) {
@@ -269,7 +280,7 @@ void TextOutput::close() {
       put_ = start;
       writeOut(start, size);
     }
-    destination_ = Destination::kNowhere;
+    setDestination(Destination::kNowhere);
     return;
   }
   if (!file_.isOpen()) return;
@@ -280,7 +291,7 @@ void TextOutput::close() {
     writeOut(start, size);
   }
   if (destination_ == Destination::kReplacement) {
-    destination_ = Destination::kInPlace;
+    setDestination(Destination::kInPlace);
     if (const ErrorNumber failed = finishReplacement(file_, replacement_)) {
       FailureDetail detail{name_, FailureDetail::Step::kClose, lastHostErrorText()};
       detail.oldKept = true;

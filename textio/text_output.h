@@ -94,10 +94,16 @@ class TextOutput {
   // marked by `markPauseAhead`, which go out as byte 1 and 'P'. The bytes are
   // counted as written before they are doubled so: blocks, rooms and
   // offsets are those of the bytes put in.
-  void escapeByteOne() { escapeByteOne_ = true; }
+  void escapeByteOne() {
+    escapeByteOne_ = true;
+    setDestination(destination_);
+  }
   bool escapesByteOne() const { return escapeByteOne_; }
   // Back to every byte as it is (for bytes escaped already).
-  void keepByteOne() { escapeByteOne_ = false; }
+  void keepByteOne() {
+    escapeByteOne_ = false;
+    setDestination(destination_);
+  }
   // The byte 1 that will be put in `ahead` bytes after the end of what has
   // been put in so far (0: the next byte) is a pause. Marked before it is
   // put in, so that it is known whichever call writes it out.
@@ -237,8 +243,18 @@ class TextOutput {
   // With escapeByteOne: the bytes put in that have gone to writeOut, and
   // where among all bytes put in the pauses not yet written out lie.
   bool escapeByteOne_ = false;
+  // Whether the bytes go to the file as they are: in place or into a
+  // replacement's new file, not escaped.
+  bool straightOut_ = true;
+  void setDestination(Destination destination) {
+    destination_ = destination;
+    straightOut_ = !escapeByteOne_ && (destination == Destination::kInPlace || destination == Destination::kReplacement);
+  }
   std::uint64_t writtenOut_ = 0;
   std::vector<std::uint64_t> pauses_;
+  // writeOut for bytes that do not go straight to the file: kept out of
+  // the common road.
+  [[gnu::noinline]] void writeOutOtherwise(const char* data, std::size_t size);
   void writeEscaped(const char* data, std::size_t size);
   void deliver(const char* data, std::size_t size);
   std::string held_;         // with kHeld: the bytes written
