@@ -107,6 +107,10 @@ ErrorNumber readBlock(HostFile file, void* buffer, std::size_t size, std::size_t
   return kNoError;
 }
 
+ErrorNumber readShownBlock(HostFile file, void* buffer, std::size_t size, std::size_t& got) {
+  return readBlock(file, buffer, size, got);
+}
+
 ErrorNumber writeBlock(HostFile file, const void* data, std::size_t size) {
   Open& o = openOf(file);
   std::string& bytes = files[o.file].bytes;

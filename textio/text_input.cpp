@@ -159,6 +159,9 @@ bool TextInput::textAfterCtrlZ() {
   for (std::size_t k = next_ + 1; k < count_; ++k) {
     if (isText(buffer_[k])) return true;
   }
+  // Only a file holds a rest to read: a pipe's writer may never stop.
+  FileKind kind = FileKind::kOther;
+  if (kindOf(file_, kind) != kNoError || kind != FileKind::kRegular) return false;
   unsigned char rest[4096];
   for (;;) {
     std::size_t got = 0;
