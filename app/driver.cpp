@@ -326,9 +326,11 @@ Outcome compile(Console& console, const Clock& clock, const Pass& given) {
       ans.close();
       const std::string bytes = ans.takeHeld();
       site = CallSite::kOpenAns;
+      ans.open("News.Ans", news, "Head.Ans");
+      // Opened, nothing cut yet; from the first write on News.Ans is no
+      // longer as it was.
       noteAtStop({});
       pass.destination = TextOutput::Destination::kInPlace;
-      ans.open("News.Ans", news, "Head.Ans");
       // Already escaped as it was held.
       ans.keepByteOne();
       site = CallSite::kCloseAll;
