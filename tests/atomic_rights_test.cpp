@@ -226,6 +226,26 @@ TEST_F(AtomicRights, TheFileFlagsAreKept) {
   EXPECT_NE(before.find('d'), std::string::npos) << before;
 }
 
+// A default ACL of the directory, which a new file takes, does not reach
+// the new News.Ans of an old one without an ACL: who may read it stays.
+TEST_F(AtomicRights, TheDirectorysDefaultAclGrantsNothingNew) {
+  SKIP_FOR_WINDOWS_PROGRAM("Windows files have no POSIX ACL");
+  if (!have("setfacl") || !have("getfacl")) GTEST_SKIP() << "needs setfacl and getfacl (package acl)";
+  dir.write("News.TXT", "x\r\n");
+  dir.write("News.Ans", kOld);
+  ASSERT_EQ(chmod(dir.pathOf("News.Ans").c_str(), 0600), 0);
+  if (std::system(("setfacl -d -m u:" + std::to_string(kBoard) + ":rw '" + dir.path() + "'").c_str()) != 0) {
+    GTEST_SKIP() << "the file system of " << dir.path() << " takes no ACL";
+  }
+  const std::string ans = dir.pathOf("News.Ans");
+  const std::string acl = outputOf("getfacl -cp '" + ans + "'");
+  const RunResult result = runAtomic();
+  EXPECT_EQ(result.exitStatus, 0) << result.errors;
+  EXPECT_EQ(result.errors, "");
+  EXPECT_EQ(outputOf("getfacl -cp '" + ans + "'"), acl);
+  EXPECT_EQ(statOf("News.Ans").st_mode & 07777, 0600u);
+}
+
 // A FIFO News.TXT whose writer holds it open: the run waits in the middle
 // of its compile for as long as the test likes.
 class HeldInput {

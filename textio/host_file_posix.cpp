@@ -369,6 +369,13 @@ std::string keepRights(int fd, const std::string& path, const struct stat& old) 
       }
     }
   }
+  // An ACL the new file took from its directory's default ACL, where the
+  // old file has none, would grant what the old one's permissions do not.
+  static constexpr char kAccessAcl[] = "system.posix_acl_access";
+  if (::getxattr(path.c_str(), kAccessAcl, nullptr, 0) < 0 && errno == ENODATA &&
+      ::fgetxattr(fd, kAccessAcl, nullptr, 0) >= 0 && ::fremovexattr(fd, kAccessAcl) != 0) {
+    return "cannot take the ACL of its directory off the new file: " + std::string(std::strerror(errno));
+  }
   // Setting the ACL set the group permissions from its mask: back to the
   // owner alone until the end (the mask at nothing).
   if (::fchmod(fd, 0600) != 0) return cannotGive("permissions", errno);
