@@ -8,14 +8,17 @@
 // exits before the console is made. `--preview` is answered the same way:
 // it shows the News.Ans there is and compiles nothing. `--check` and
 // `--atomic` change what a compile does with News.Ans, and `--html FILE` and
-// `--utf8 FILE` add renditions of it (see CompileOptions); any of them may
+// `--utf8 FILE` add renditions of it, and `--board NAME` names the board
+// whose pause code the footers carry (see CompileOptions); any of them may
 // stand anywhere too, and `--help`, `--version` or `--preview` beside them
-// still decides.
+// still decides. An argument that begins with '-' and is no option is
+// warned of, naming the nearest option, and then ignored.
 #pragma once
 
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quorlin {
 
@@ -34,6 +37,12 @@ enum class CommandLineStyle {
 // What the arguments after the program name ask for.
 Request requestFrom(std::span<const std::string_view> arguments, CommandLineStyle style);
 
+// The board that shows News.Ans, for its pause code (--board NAME).
+enum class Board {
+  kPlain,       // one that waits at byte 1, as the file's own format has it: the plain run
+  kSynchronet,  // Synchronet: byte 1 and 'P' to pause, byte 1 and 'A' for a byte 1 shown
+};
+
 // How a compile treats News.Ans.
 struct CompileOptions {
   // --check: the whole compile with nothing written and the screen left
@@ -49,6 +58,13 @@ struct CompileOptions {
   // --check beside them wins: nothing is written.
   std::string html;
   std::string utf8;
+  // --board NAME (or --board=NAME): the board whose pause code the footers
+  // carry, NAME "plain" (the default) or "synchronet".
+  Board board = Board::kPlain;
+  // A warning line ("quorlin: warning: ...", with its line end) for each
+  // argument that looks like an option and is none, naming the nearest
+  // option; such an argument is ignored, as every other one is.
+  std::vector<std::string> unknownOptions;
   // Why the arguments cannot be run, in a few words naming the option (a
   // FILE missing, an option given twice); empty when they can.
   std::string usageError;

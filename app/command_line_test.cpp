@@ -113,9 +113,12 @@ TEST(CommandLine, TheHelpNamesTheFilesTheOptionsAndTheManual) {
     const std::string help = helpText(style);
     for (const char* word : {"Usage: quorlin", "News.TXT", "News.Ans", "Head.Ans", "--help", "--version",
                              "  --check ", "  --atomic ", "  --html FILE ", "  --utf8 FILE ", "  --preview ",
+                             "  --board NAME ", "synchronet",
                              "-h,", "-V,", "255",
                              // the status of a rendition not written or a preview not shown
-                             "1 if --html, --utf8 or --preview failed"}) {
+                             "1 a rendition or --preview failed",
+                             // which findings lose text
+                             "if text is lost (LF ends, lone LF, DATE[/SUBJECT[ run on, ^Z)"}) {
       EXPECT_NE(help.find(word), std::string::npos) << word;
     }
     const bool dos = style == CommandLineStyle::kDos;

@@ -19,6 +19,7 @@
 #include "news/palette.h"
 #include "textio/current_directory.h"
 #include "textio/fatal_error.h"
+#include "textio/host_file.h"
 #include "textio/text_input.h"
 #include "textio/text_output.h"
 
@@ -63,6 +64,10 @@ struct Pass {
   TextOutput::Destination destination = TextOutput::Destination::kInPlace;
   const Replacement* replacement = nullptr;  // with kReplacement: made, and its new file open
   HostFile newFile;
+  // A night that loses text of the news puts nothing in place (--atomic).
+  bool refuseTextLoss = false;
+  // The board's own pause code, and its byte 1 escaped (--board synchronet).
+  bool escapeByteOne = false;
 };
 
 Pass passOf(Showing showing, TextOutput::Destination destination) {
@@ -73,8 +78,9 @@ Pass passOf(Showing showing, TextOutput::Destination destination) {
 }
 
 struct Outcome {
-  int status = 0;  // 0, or 255 after a failure
+  int status = 0;  // 0, 1 after a night refused for the text it loses, or 255 after a failure
   bool warned = false;
+  std::string textLoss;  // what of the text seen loses text (TextCensus::textLoss)
 };
 
 // How far the run got, for the words of a failure.
@@ -160,7 +166,7 @@ Outcome endWithError(Console& console, Channels* channels, const FatalError& fai
     if (channels != nullptr) noteNewsText(census, channels->news);
     const std::string warnings = census.warnings(hostAdviceStyle());
     if (pass.showing == Showing::kErrorsOnly) console.writeDiagnostic(words + warnings);
-    return {255, !warnings.empty()};
+    return {255, !warnings.empty(), {}};
   }
   const bool holdBack = console.outputIsTerminal();
   std::string heldBack;
@@ -190,7 +196,7 @@ Outcome endWithError(Console& console, Channels* channels, const FatalError& fai
   if (channels != nullptr) noteNewsText(census, channels->news);
   const std::string warnings = census.warnings(hostAdviceStyle());
   console.writeDiagnostic(warnings);
-  return {255, !warnings.empty()};
+  return {255, !warnings.empty(), {}};
 }
 
 // Opens the channel on News.Ans for `pass`, handing it the new file of a
@@ -203,7 +209,15 @@ Outcome endWithError(Console& console, Channels* channels, const FatalError& fai
   }
 }
 
-Outcome compile(Console& console, const Clock& clock, const Pass& pass) {
+// The words of a night refused for what it loses: the old News.Ans stays.
+std::string refusedNight(const std::string& loss) {
+  return "quorlin: News.Ans is left as it was: the news would lose text (" + loss + ")\n";
+}
+
+Outcome compile(Console& console, const Clock& clock, const Pass& given) {
+  // Once held bytes go in place, a failure leaves a News.Ans of the run's
+  // own, as a plain run's does.
+  Pass pass = given;
   CallSite site = CallSite::kShowStart;
   std::unique_ptr<Channels> channels;
   Progress progress;
@@ -237,6 +251,7 @@ Outcome compile(Console& console, const Clock& clock, const Pass& pass) {
     news.open("News.TXT");
     site = CallSite::kOpenAns;
     openAns(ans, news, pass, newFile);
+    if (pass.escapeByteOne) ans.escapeByteOne();
     ByteMarks& brackets = channels->brackets;
     brackets.byte = '[';
     // A body line within the screen in bytes is within it in columns,
@@ -299,6 +314,44 @@ Outcome compile(Console& console, const Clock& clock, const Pass& pass) {
     if (!ended) run.putAll<false>(progress.linesRead, progress.line, reading, more, other);
     site = CallSite::kFooter;
     footer.write();
+    // A run that wants to know what it lost looks past a Ctrl-Z that ended
+    // the text; a plain run reads nothing after it.
+    if (pass.refuseTextLoss || pass.showing == Showing::kErrorsOnly) {
+      site = CallSite::kAtEnd;
+      if (news.textAfterCtrlZ()) state.census.noteTextAfterEnd(progress.linesRead);
+      site = CallSite::kFooter;
+    }
+    if (pass.refuseTextLoss) {
+      noteNewsText(state.census, news);
+      if (std::string loss = state.census.textLoss(); !loss.empty()) {
+        // Nothing goes in place: the new file goes, the inputs are closed.
+        ans.abandon();
+        site = CallSite::kCloseAll;
+        closeAll(ans, news);
+        console.restore();
+        const std::string warnings = state.census.warnings(hostAdviceStyle());
+        console.writeDiagnostic(warnings + refusedNight(loss));
+        return {1, true, std::move(loss)};
+      }
+    }
+    if (pass.destination == TextOutput::Destination::kHeld) {
+      // The compile checked, held whole: now written in place, News.TXT
+      // still open so that the refusals of a run hold.
+      site = CallSite::kCloseAll;
+      ans.close();
+      const std::string bytes = ans.takeHeld();
+      site = CallSite::kOpenAns;
+      ans.open("News.Ans", news, "Head.Ans");
+      // Opened, nothing cut yet; from the first write on News.Ans is no
+      // longer as it was.
+      noteAtStop({});
+      pass.destination = TextOutput::Destination::kInPlace;
+      // Already escaped as it was held.
+      ans.keepByteOne();
+      site = CallSite::kCloseAll;
+      ans.write(bytes);
+      ans.close();
+    }
     site = CallSite::kShowDone;
     if (shown) screen.showDone();
     site = CallSite::kCloseAll;
@@ -316,20 +369,29 @@ Outcome compile(Console& console, const Clock& clock, const Pass& pass) {
   noteNewsText(state.census, channels->news);
   const std::string warnings = state.census.warnings(hostAdviceStyle());
   if (pass.showing != Showing::kNothing) console.writeDiagnostic(warnings);
-  return {0, !warnings.empty()};
+  return {0, !warnings.empty(), state.census.textLoss()};
 }
 
 }  // namespace
 
 int runCompile(Console& console, const Clock& clock, const CompileOptions& options) {
   using Destination = TextOutput::Destination;
+  const bool escape = options.board == Board::kSynchronet;
+  auto passOf = [&](Showing showing, Destination destination) {
+    Pass pass = quorlin::passOf(showing, destination);
+    pass.escapeByteOne = escape;
+    return pass;
+  };
   if (options.check) {
+    // Only what would lose text is worth a night: the rest is cosmetic.
     const Outcome outcome = compile(console, clock, passOf(Showing::kErrorsOnly, Destination::kNowhere));
-    return outcome.status != 0 ? outcome.status : outcome.warned ? 1 : 0;
+    return outcome.status != 0 ? outcome.status : !outcome.textLoss.empty() ? 1 : 0;
   }
-  if (!options.atomic) return compile(console, clock, Pass{}).status;
+  if (!options.atomic) return compile(console, clock, passOf(Showing::kScreen, Destination::kInPlace)).status;
 
+  // A signal from here on removes the new file and says the old one stays.
   removeUnfinishedFilesAtStop();
+  noteAtStop("quorlin: News.Ans is left as it was\n");
   Replacement replacement;
   HostFile newFile;
   std::string why;
@@ -337,19 +399,23 @@ int runCompile(Console& console, const Clock& clock, const CompileOptions& optio
     Pass pass = passOf(Showing::kScreen, Destination::kReplacement);
     pass.replacement = &replacement;
     pass.newFile = newFile;
-    return compile(console, clock, pass).status;
+    pass.refuseTextLoss = true;
+    const int status = compile(console, clock, pass).status;
+    noteAtStop({});
+    return status;
   }
-  // Without a replacement, a failure found first leaves News.Ans whole; what
-  // can still fail while it is written (a full disk) leaves it cut short.
+  // Without a replacement, the compile is held whole and written in place
+  // only once it has succeeded: a failure found first leaves News.Ans
+  // whole; what can still fail while it is written (a full disk) leaves it
+  // cut short.
   const std::string fallback = "quorlin: cannot replace News.Ans in one step: " + why +
                                "; the news is checked first, and News.Ans written in place only if it passes\n";
   const bool atTerminal = console.outputIsTerminal();
   if (!atTerminal) console.writeDiagnostic(fallback);
-  const bool passes = compile(console, clock, passOf(Showing::kNothing, Destination::kNowhere)).status == 0;
-  // The run itself, with its screen and its report: into nowhere when it
-  // would fail.
-  const Pass run = passOf(Showing::kScreen, passes ? Destination::kInPlace : Destination::kNowhere);
+  Pass run = passOf(Showing::kScreen, Destination::kHeld);
+  run.refuseTextLoss = true;
   const int status = compile(console, clock, run).status;
+  noteAtStop({});
   if (atTerminal) console.writeDiagnostic(fallback);
   return status;
 }

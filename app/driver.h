@@ -6,15 +6,19 @@
 // whose one-line report has then gone to the console's standard output.
 // Never throws.
 //
-// With `options.check`, the same compile writes no file and draws nothing:
-// the report a run would give, the cause in words and the warnings go to
-// standard error, and the status is 0 (clean), 1 (warnings) or 255 (a run
-// would fail). With `options.atomic`, the bytes go to a new file that takes
-// News.Ans's place only once the compile has succeeded; where News.Ans
-// cannot be replaced so (a device, a file with other names, a directory
-// that takes no new file), standard error says why and the news is checked
-// first, then written in place only if the check passes. Either way the
-// screen, standard output and the status are those of a run.
+// With `options.check`, the same compile opens nothing for writing and
+// draws nothing: the report a run would give, the cause in words and the
+// warnings go to standard error, and the status is 255 (a run would fail),
+// 1 (the news would lose text: TextCensus::textLoss) or 0 (clean, or
+// cosmetic warnings only). With `options.atomic`, the bytes go to a new
+// file that takes News.Ans's place only once the compile has succeeded and
+// lost no text (a night that would lose text leaves News.Ans, says why and
+// gives 1); where News.Ans cannot be replaced so (a device, a file with
+// other names, a mount point, its owner or attributes that a new file
+// cannot have...), standard error says why and the compile is held in
+// memory, then written in place only if it succeeded and lost no text.
+// Otherwise the screen, standard output and the status are those of a run.
+// `options.board` gives the footers' pause code (TextOutput::escapeByteOne).
 #pragma once
 
 #include "app/command_line.h"

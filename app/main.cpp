@@ -1,8 +1,9 @@
 // quorlin: compiles News.TXT of the current directory into News.Ans.
 // --help and --version are answered without touching a file or the
-// screen, and --preview shows the News.Ans there is; --check and --atomic
-// change what the compile does with News.Ans, and --html and --utf8 add
-// renditions of it (app/command_line.h); every other argument is ignored.
+// screen, and --preview shows the News.Ans there is; --check, --atomic and
+// --board change what the compile does with News.Ans, and --html and
+// --utf8 add renditions of it (app/command_line.h); every other argument is
+// ignored, one that looks like a mistyped option with a warning.
 
 #include <string>
 #include <string_view>
@@ -44,6 +45,10 @@ int main(int argc, char** argv) {
       break;
   }
   const quorlin::CompileOptions options = quorlin::compileOptionsFrom(arguments);
+  // Before anything is written: a mistyped option runs as if not given.
+  std::string unknown;
+  for (const std::string& warning : options.unknownOptions) unknown += warning;
+  if (!unknown.empty()) quorlin::sendBytes(streams.err, unknown);
   if (!options.usageError.empty()) {
     const std::string help = quorlin::helpText(style);
     quorlin::sendBytes(streams.err, "quorlin: " + options.usageError + "\n" +

@@ -115,15 +115,76 @@ std::string readNewsInto(screen::CallerScreen& screen) {
   return why;
 }
 
+// Why the file a rendition is about to be renamed over, `target` (links
+// followed), must not be: one of the run's files as they are now, News.Ans
+// written (a link that led nowhere before the compile may lead to it now),
+// or a rendition written before (`written`). Empty when it may.
+std::string landsOnRunFile(const std::string& target, const std::vector<PathPlace>& written) {
+  const PathPlace place = placeOf(target);
+  for (const auto& news : kNewsFiles) {
+    if (samePlace(place, placeOfEntry(news.name))) {
+      return "it is " + std::string(news.name) + ", " + std::string(news.use) + ", and is left as it was";
+    }
+  }
+  for (const PathPlace& other : written) {
+    if (samePlace(place, other)) return "it is the file the other rendition was just written to";
+  }
+  return {};
+}
+
+// Writes one rendition of News.Ans over the file at `path` itself, where one
+// step cannot replace it (`cause`) but a write in place keeps what that
+// would lose (its owner, group, attributes). The cause in words when it
+// cannot be written.
+template <typename Rendition, typename Make>
+std::string writeInPlace(const std::string& path, const std::string& cause, Make&& make,
+                         std::vector<screen::ScreenWarning>& warnings, std::vector<PathPlace>& written,
+                         std::string& note) {
+  if (std::string why = landsOnRunFile(path, written); !why.empty()) return why;
+  note = "quorlin: cannot replace " + path + " in one step: " + cause + "; it is written in place\n";
+  HostFile file;
+  if (openExistingForWriting(path, file) != kNoError || !file.isOpen()) {
+    return cause + "; and it cannot be written in place: " + lastHostErrorText();
+  }
+  if (cutToZero(file) != kNoError) {
+    std::string why = "cannot cut it to write it in place: " + lastHostErrorText();
+    closeFile(file);
+    return why;
+  }
+  FileSink bytes(file);
+  Rendition rendition = make(bytes);
+  screen::CallerScreen screen(rendition);
+  std::string why = readNewsInto(screen);
+  rendition.finish();
+  bytes.flush();
+  if (why.empty()) why = bytes.why();
+  if (closeFile(file) != kNoError && why.empty()) why = lastHostErrorText();
+  if (!why.empty()) return why;
+  written.push_back(placeOf(path));
+  warnings = screen.warnings();
+  return {};
+}
+
 // Writes one rendition of News.Ans to `path`: made by `make` on the file's
 // bytes, drawn, then finished. The cause in words when it cannot be, and
-// the screen's warnings into `warnings`.
+// the screen's warnings into `warnings`. Never over a file of the run, nor
+// over one of `written`, to which the file written is added.
 template <typename Rendition, typename Make>
-std::string writeOne(const std::string& path, Make&& make, std::vector<screen::ScreenWarning>& warnings) {
+std::string writeOne(const std::string& path, Make&& make, std::vector<screen::ScreenWarning>& warnings,
+                     std::vector<PathPlace>& written, std::string& note) {
   Replacement replacement;
   HostFile file;
   std::string why;
-  if (!beginReplacementAt(path, replacement, file, why)) return why;
+  if (!beginReplacementAt(path, replacement, file, why)) {
+    if (!replacement.inPlaceInstead) return why;
+    return writeInPlace<Rendition>(path, why, make, warnings, written, note);
+  }
+  why = landsOnRunFile(replacement.target, written);
+  if (!why.empty()) {
+    abandonReplacement(file, replacement);
+    return why;
+  }
+  noteAtStop("quorlin: " + path + " is left as it was\n");
   FileSink bytes(file);
   Rendition rendition = make(bytes);
   screen::CallerScreen screen(rendition);
@@ -131,11 +192,18 @@ std::string writeOne(const std::string& path, Make&& make, std::vector<screen::S
   rendition.finish();
   bytes.flush();
   if (why.empty()) why = bytes.why();
+  // Checked again as it is put in place: what the path leads to may have
+  // changed while it was drawn.
+  if (why.empty()) why = landsOnRunFile(replacement.target, written);
   if (!why.empty()) {
     abandonReplacement(file, replacement);
+    noteAtStop({});
     return why;
   }
-  if (finishReplacement(file, replacement) != kNoError) return lastHostErrorText();
+  const ErrorNumber failed = finishReplacement(file, replacement);
+  noteAtStop({});
+  if (failed != kNoError) return lastHostErrorText();
+  written.push_back(placeOf(replacement.target));
   warnings = screen.warnings();
   return {};
 }
@@ -190,16 +258,21 @@ int writeRenditions(Console& console, const CompileOptions& options, const Clock
   removeUnfinishedFilesAtStop();
   int status = 0;
   std::vector<screen::ScreenWarning> warnings;
+  std::vector<PathPlace> written;
   for (const Asked& a : asked) {
     std::string why;
+    std::string note;  // a write in place instead of a replacement, and why
     if (a.file == &options.html) {
       const std::string title = pageTitle(clock.date());
       why = writeOne<screen::HtmlRendition>(
-          *a.file, [&](screen::ByteSink& out) { return screen::HtmlRendition(out, title); }, warnings);
+          *a.file, [&](screen::ByteSink& out) { return screen::HtmlRendition(out, title); }, warnings,
+          written, note);
     } else {
       why = writeOne<screen::Utf8Rendition>(
-          *a.file, [](screen::ByteSink& out) { return screen::Utf8Rendition(out); }, warnings);
+          *a.file, [](screen::ByteSink& out) { return screen::Utf8Rendition(out); }, warnings, written,
+          note);
     }
+    console.writeDiagnostic(note);
     if (!why.empty()) {
       console.writeDiagnostic("quorlin: cannot write " + *a.file + ": " + why + "\n");
       status = 1;

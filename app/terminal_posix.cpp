@@ -93,6 +93,7 @@ void setAction(int signal, void (*handler)(int), int flags) {
 extern "C" void onEndingSignal(int signal) {
   removeUnfinishedFiles();
   giveBackForSignal();
+  tellAtStop();
   // The process then ends as the signal says, with its usual status: once
   // this handler returns, the signal, now at its default, is delivered.
   setAction(signal, SIG_DFL, 0);

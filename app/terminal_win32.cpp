@@ -64,6 +64,7 @@ BOOL WINAPI onControlEvent(DWORD) {
   removeUnfinishedFiles();
   const bool atKeyPrompt = guard.atKeyPrompt;
   giveBackNow();
+  tellAtStop();
   ExitProcess(atKeyPrompt ? kFailedRunStatus : STATUS_CONTROL_C_EXIT);
 }
 

@@ -157,12 +157,20 @@ void ArticleFooter::setTime() {
 
 void ArticleFooter::write() {
   setTime();
+  markPause(ruleAt_);
   writeLines(ruleAt_);
 }
 
 void ArticleFooter::writeAfterEmptyLines() {
   setTime();
+  markPause(0);
   writeLines(0);
+}
+
+void ArticleFooter::markPause(std::size_t from) {
+  // The pause code comes last, before the line end: for a board whose pause
+  // is a code of its own.
+  if (output_.escapesByteOne()) [[unlikely]] output_.markPauseAhead(linesSize_ - from - 3);
 }
 
 void ArticleFooter::writeLines(std::size_t from) {

@@ -45,6 +45,8 @@ class ArticleFooter {
   void setTime();
   // The lines from `from` in lines_ (0, or ruleAt_).
   void writeLines(std::size_t from);
+  // Tells the output where the pause code of the lines from `from` will lie.
+  void markPause(std::size_t from);
 
   TextOutput& output_;
   const Clock& clock_;

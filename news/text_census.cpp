@@ -284,6 +284,10 @@ std::string TextCensus::warnings(AdviceStyle style) const {
             ": body text before the first SUBJECT[ tag: the form feed that opens the first article clears it "
             "from the callers' screen at once, unread\n");
   }
+  if (textAfterEnd_) {
+    add(textAfterEndLine_ + 1,
+        "News.TXT has a Ctrl-Z " + ctrlZPlace() + ", which ends the text: what follows it is never read\n");
+  }
   if (tall_.lineCount > 0) {
     add(tall_.firstLine(),
         newsLines(tall_) + ": " +
@@ -296,6 +300,32 @@ std::string TextCensus::warnings(AdviceStyle style) const {
   std::string text;
   for (const auto& warning : found) text += warning.second;
   return text;
+}
+
+std::string TextCensus::ctrlZPlace() const {
+  return textAfterEndLine_ == 0 ? "at its start" : "after line " + std::to_string(textAfterEndLine_);
+}
+
+std::string TextCensus::textLoss() const {
+  std::string causes;
+  auto add = [&](const std::string& cause) {
+    if (!causes.empty()) causes += "; ";
+    causes += cause;
+  };
+  if (news_.sawLf && !news_.sawCr) add("News.TXT has LF line ends and no CR, and reads as one line");
+  if (news_.sawLf && news_.sawCr) {
+    add("News.TXT line " + std::to_string(news_.firstLfLine) + " ends in LF alone, and the line after it joins it");
+  }
+  const Finding& date = slips_[static_cast<std::size_t>(Slip::kDateRunsOn)];
+  if (date.lineCount > 0) {
+    add("News.TXT line " + std::to_string(date.firstLine()) + ": a DATE[ tag's text runs into another tag");
+  }
+  const Finding& subject = slips_[static_cast<std::size_t>(Slip::kSubjectRunsOn)];
+  if (subject.lineCount > 0) {
+    add("News.TXT line " + std::to_string(subject.firstLine()) + ": a SUBJECT[ tag's text runs into another tag");
+  }
+  if (textAfterEnd_) add("News.TXT has text after the Ctrl-Z " + ctrlZPlace() + ", which ends the text");
+  return causes;
 }
 
 }  // namespace quorlin

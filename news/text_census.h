@@ -189,9 +189,26 @@ class TextCensus {
     headMoreLines_ = moreLines;
   }
 
+  // A Ctrl-Z ended the text of News.TXT after `lines` lines, with text
+  // after it that is never read (a line appended to a file that ends in
+  // Ctrl-Z).
+  void noteTextAfterEnd(std::size_t lines) {
+    textAfterEnd_ = true;
+    textAfterEndLine_ = lines;
+  }
+
   // The warnings, each a line "quorlin: warning: ..." ending in a line end,
   // their advice in the words of `style`.
   std::string warnings(AdviceStyle style = AdviceStyle::kUnix) const;
+
+  // What of the findings loses or hides text of the news: News.TXT read as
+  // one line (LF line ends), a line joined to the one before it (a lone
+  // LF), a date or subject tag whose text runs into another tag, text after
+  // the Ctrl-Z that ends the text (noteTextAfterEnd). In a few
+  // words, "; " between them; empty when there is none. Every other
+  // finding (widths, tabs, code pages, a tall article, the banner's) only
+  // changes how the text shows.
+  std::string textLoss() const;
 
  private:
   struct FileRecord {
@@ -263,6 +280,9 @@ class TextCensus {
   std::size_t articleOpening_ = 0;  // its rows before the body
   Finding tall_;
   std::size_t tallRows_ = 0;  // of the first article too tall
+  bool textAfterEnd_ = false;         // a Ctrl-Z ended the text, and more text follows it
+  std::size_t textAfterEndLine_ = 0;  // the lines before it
+  std::string ctrlZPlace() const;     // "after line N", or "at its start"
 };
 
 }  // namespace quorlin

@@ -150,3 +150,46 @@ TEST(TextCensus, AdviceInTheHostsWords) {
 
 }  // namespace
 }  // namespace quorlin
+
+namespace quorlin {
+namespace {
+
+// Only what loses or hides text is text lost; the cosmetic findings warn
+// and lose nothing.
+TEST(TextCensus, TellsTheFindingsThatLoseTextFromTheCosmeticOnes) {
+  std::size_t line = 7;
+  const struct {
+    const char* name;
+    void (*note)(TextCensus&);
+    bool loses;
+  } cases[] = {
+      {"LF line ends", [](TextCensus& c) { c.noteNews(true, false, Utf8Census()); }, true},
+      {"a lone LF", [](TextCensus& c) { c.noteNews(true, true, Utf8Census(), 3); }, true},
+      {"a date running on", [](TextCensus& c) { c.note(Slip::kDateRunsOn); }, true},
+      {"a subject running on", [](TextCensus& c) { c.note(Slip::kSubjectRunsOn); }, true},
+      {"text after the Ctrl-Z", [](TextCensus& c) { c.noteTextAfterEnd(4); }, true},
+      {"a wide line", [](TextCensus& c) { c.noteBody(90, 2); }, false},
+      {"a misspelt colour tag", [](TextCensus& c) { c.note(Slip::kColorSpelling); }, false},
+      {"a colour code out of range", [](TextCensus& c) { c.note(Slip::kColourCode); }, false},
+      {"a short colour tag", [](TextCensus& c) { c.note(Slip::kColourShort); }, false},
+      {"LF line ends in Head.Ans", [](TextCensus& c) { c.noteBanner(true, false, Utf8Census(), "B"); }, false},
+      {"a wide banner", [](TextCensus& c) { c.noteBanner(false, true, Utf8Census(), std::string(90, 'b')); }, false},
+  };
+  for (const auto& c : cases) {
+    TextCensus census;
+    census.countLinesBy(line);
+    c.note(census);
+    EXPECT_FALSE(census.warnings().empty()) << c.name;
+    EXPECT_EQ(!census.textLoss().empty(), c.loses) << c.name << ": " << census.textLoss();
+  }
+  TextCensus census;
+  census.countLinesBy(line);
+  census.noteNews(true, true, Utf8Census(), 3);
+  census.note(Slip::kDateRunsOn);
+  EXPECT_EQ(census.textLoss(),
+            "News.TXT line 3 ends in LF alone, and the line after it joins it; News.TXT line 7: a DATE[ tag's text "
+            "runs into another tag");
+}
+
+}  // namespace
+}  // namespace quorlin

@@ -1,7 +1,7 @@
 // End to end: --check compiles the whole news by the run's own code and
 // limits, writes no file and draws nothing; standard error tells what a run
-// would report and warn, and the status whether it would be clean (0), warn
-// (1) or fail (255).
+// would report and warn, and the status whether it would be clean or only
+// cosmetic (0), lose text (1) or fail (255).
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -57,7 +57,7 @@ TEST_F(Check, TellsWhatARunWouldGiveAndWritesNothing) {
       {"a failure and a warning", "x\nSUBJECT[x]\n", false, 255,
        wouldReport("File not found", "0087") + "quorlin: cannot open Head.Ans in " + kHere + ": " +
            hostWords(HostCause::kNoSuchFile) + "\n" + kLfWarning},
-      {"an article taller than the screen", "SUBJECT[Tall]\r\n" + rowsOf(30), true, 1,
+      {"an article taller than the screen", "SUBJECT[Tall]\r\n" + rowsOf(30), true, 0,
        "quorlin: warning: News.TXT line 1: the article opened there takes 35 rows, more than the callers' 25-row "
        "screen\n"},
       {"a line over the limit", std::string(40000, 'x') + "\r\n", true, 255,
@@ -128,7 +128,8 @@ TEST_F(Check, AgreesWithARunOnTheStatus) {
     EXPECT_FALSE(here.exists("NEWS.ANS")) << c.name;
     options.arguments = {};
     const RunResult ran = runQuorlin(options);
-    EXPECT_EQ(checked.exitStatus, ran.exitStatus == 0 && !ran.errors.empty() ? 1 : ran.exitStatus) << c.name;
+    // None of them loses text: a warning alone is no failed night.
+    EXPECT_EQ(checked.exitStatus, ran.exitStatus) << c.name;
     if (ran.exitStatus == 255) {
       // The report's words and the cause are the run's.
       const std::string report = ran.output.substr(ran.output.rfind("\r\n", ran.output.size() - 3) + 2);

@@ -17,9 +17,10 @@ trap 'rm -rf "$work"' EXIT
 fail() { echo "FAILED: $*" >&2; exit 1; }
 
 # Each option of the help, one a line, in byte order: "  -h, --help  ...",
-# or "  --html FILE  ..." for one that takes a file.
+# "  --html FILE  ..." for one that takes a file, or "  --board NAME  ..."
+# for one that takes a name.
 options="$(${emulator[@]+"${emulator[@]}"} "$quorlin" --help |
-  sed -n 's/^  \(-[^ ,]*\(, -[^ ,]*\)*\)\( FILE\)\{0,1\}  .*/\1/p' | sed 's/, /\n/g; s/ .*//' | LC_ALL=C sort)"
+  sed -n 's/^  \(-[^ ,]*\(, -[^ ,]*\)*\)\( FILE\| NAME\)\{0,1\}  .*/\1/p' | sed 's/, /\n/g; s/ .*//' | LC_ALL=C sort)"
 # The options that take a file.
 file_options="$(${emulator[@]+"${emulator[@]}"} "$quorlin" --help |
   sed -n 's/^  \(-[^ ,]*\) FILE  .*/\1/p' | LC_ALL=C sort)"

@@ -174,17 +174,19 @@ TEST_F(Fault, ExhaustedDescriptorsAreTooManyFiles) {
 }
 
 // Another Windows program holding `name` of `directory` open without
-// sharing it (tests/hold_file_win32.cpp, beside quorlin.exe), until the
-// holder is destroyed.
+// sharing it (tests/hold_file_win32.cpp, beside quorlin.exe), or with
+// `shared` sharing reading and writing but not deletion, until the holder
+// is destroyed.
 class HeldFile {
  public:
-  HeldFile(const std::string& directory, const std::string& name) {
+  HeldFile(const std::string& directory, const std::string& name, bool shared = false) {
     int toHolder[2], fromHolder[2];
     if (pipe(toHolder) != 0 || pipe(fromHolder) != 0) return;
     std::vector<std::string> command = quorlinEmulator();
     const std::string program = quorlinBinary();
     command.push_back(program.substr(0, program.rfind('/') + 1) + "quorlin_hold_file.exe");
     command.push_back(name);
+    if (shared) command.push_back("shared");
     child_ = fork();
     if (child_ == 0) {
       if (chdir(directory.c_str()) != 0) _exit(120);
@@ -247,6 +249,31 @@ TEST_F(Fault, AFileHeldWithoutSharingByAnotherProgramIsPermissionDenied) {
     EXPECT_EQ(fresh.read("News.Ans"), "on show\r\n") << c.name;
     EXPECT_EQ(fresh.read("News.TXT"), "x\r\n") << c.name;
   }
+}
+
+// A board that holds News.Ans open sharing reading and writing, the C
+// runtime's way, lets a plain run write it but no other file take its
+// name: --atomic sees that first and writes in place.
+TEST_F(Fault, AtomicBesideABoardHoldingNewsAnsWithSharingWritesInPlace) {
+  if (!testingWindowsProgram()) GTEST_SKIP() << "a file held without sharing its deletion is a Windows fault";
+  dir.write("News.TXT", "x\r\n");
+  dir.write("News.Ans", "on show\r\n");
+  RunResult result;
+  {
+    HeldFile holder(dir.path(), "News.Ans", true);
+    ASSERT_TRUE(holder.held());
+    RunOptions options;
+    options.arguments = {"--atomic"};
+    result = run(options);
+  }
+  EXPECT_EQ(result.exitStatus, 0) << result.errors;
+  EXPECT_TRUE(sameBytes(result.output, kStartBytes + kDoneBytes));
+  EXPECT_EQ(result.errors,
+            "quorlin: cannot replace News.Ans in one step: News.Ans is held open by another program (the board) "
+            "that does not share its deletion, so no other file may take its name; the news is checked first, and "
+            "News.Ans written in place only if it passes\n");
+  EXPECT_TRUE(sameBytes(dir.read("News.Ans"), std::string(20, ' ') + "x\r\n" + frozenFooter()));
+  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"News.Ans", "News.TXT"}));
 }
 
 }  // namespace

@@ -107,6 +107,10 @@ ErrorNumber readBlock(HostFile file, void* buffer, std::size_t size, std::size_t
   return kNoError;
 }
 
+ErrorNumber readShownBlock(HostFile file, void* buffer, std::size_t size, std::size_t& got) {
+  return readBlock(file, buffer, size, got);
+}
+
 ErrorNumber writeBlock(HostFile file, const void* data, std::size_t size) {
   Open& o = openOf(file);
   std::string& bytes = files[o.file].bytes;
@@ -152,6 +156,18 @@ ErrorNumber finishReplacement(HostFile& file, const Replacement&) { return close
 void abandonReplacement(HostFile& file, const Replacement&) { closeFile(file); }
 
 void removeUnfinishedFiles() noexcept {}
+
+void noteAtStop(std::string_view) {}
+
+void tellAtStop() noexcept {}
+
+ErrorNumber examineForWriting(std::string_view name, bool& exists, FileKind& kind, FileIdentity& identity) {
+  const File* f = lookUp(name);
+  exists = f != nullptr;
+  kind = FileKind::kRegular;
+  if (f != nullptr) identity = identityOf(static_cast<std::size_t>(f - files.data()));
+  return kNoError;
+}
 
 std::string lastHostErrorText() { return lastError; }
 

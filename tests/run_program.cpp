@@ -174,6 +174,7 @@ RunResult runQuorlin(const RunOptions& options) {
       ownPrefix ? open((command[1] + "-runs.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644) : -1;
   if (prefixLock >= 0) flock(prefixLock, LOCK_EX);
   command.insert(command.end(), options.arguments.begin(), options.arguments.end());
+  command.insert(command.begin(), options.wrapper.begin(), options.wrapper.end());
 
   std::vector<char*> envp;
   for (std::string& e : env) envp.push_back(e.data());

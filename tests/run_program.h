@@ -26,6 +26,9 @@ struct RunOptions {
   bool directoryDeleted = false;            // the empty directory is removed once entered
   std::vector<int> closedDescriptors;       // of 0, 1 and 2: closed when the run starts
   std::vector<std::string> arguments;       // after the program name
+  // Words before the program's command (setpriv and its options, to run it
+  // as another user); empty for none.
+  std::vector<std::string> wrapper;
   // Ended by SIGALRM (termSignal) when it runs longer: a run that would
   // hang fails instead. The alarm is set in the child and outlives exec.
   std::optional<unsigned> timeLimitSeconds;

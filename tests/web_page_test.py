@@ -585,13 +585,16 @@ class Browser(unittest.TestCase):
             words = directive.split()
             if words:
                 directives[words[0].lower()] = words[1:]
-        self.assertEqual(directives.get("default-src"), ["'none'"], page["policies"][0])
-        for name, sources in directives.items():
-            if name != "style-src":
-                self.assertIn(sources, (["'none'"], []), "%s allows %s" % (name, sources))
         self.assertEqual(len(page["styles"]), 1)
         digest = base64.b64encode(hashlib.sha256(page["styles"][0].encode()).digest()).decode()
-        self.assertEqual(directives.get("style-src"), ["'sha256-%s'" % digest], "the style is allowed by its hash")
+        # The exact set of directives: one dropped (base-uri, form-action)
+        # would let a base or a form of the news reach out.
+        self.assertEqual(directives, {
+            "default-src": ["'none'"],
+            "style-src": ["'sha256-%s'" % digest],
+            "base-uri": ["'none'"],
+            "form-action": ["'none'"],
+        }, page["policies"][0])
 
     def test_no_markup_of_the_news_reaches_the_page(self):
         console, requests = self.load("markup")

@@ -102,23 +102,40 @@ ErrorNumber namesFile(std::string_view name, const FileIdentity& identity, bool&
 struct Replacement {
   std::string target;     // the path renamed over: the name found, or where its link leads
   std::string temporary;  // the new file, in the target's directory
+  // The permissions the new file takes at the end, just before it is
+  // renamed (POSIX); until then only its owner may read or write it.
+  int mode = -1;
+  // Set when the replacement could not begin for a cause that a write in
+  // place does not meet (the owner, group or attributes could not be
+  // given, the file is a mount point, another user's in a sticky
+  // directory, or held open by a program that does not share its
+  // deletion): the file itself may still be written.
+  bool inPlaceInstead = false;
 };
 
 // Makes the new file for replacing the entry `name` of the current
 // directory (found whatever its letter case; a missing one is replaced by
-// the name in capitals), empty, with the old file's permissions and, where
-// the process may, its owner, and opens it for writing into `file`. A
-// symbolic link is followed: its target is replaced and the link stays.
+// the name in capitals), empty and open for writing into `file`. It is
+// made readable and writable by its owner alone, and given the old file's
+// owner and group, its extended attributes (POSIX ACLs among them) and the
+// file flags that can be set on it; the old file's permissions it takes
+// only at finishReplacement. A missing file's replacement takes what a new
+// file takes. A symbolic link is followed: its target is replaced and the
+// link stays. Leftovers of earlier runs that were killed (new files by the
+// same naming whose run is gone) are removed first.
 // From this call until the replacement is finished or abandoned, a signal
 // that ends the process removes the new file (removeUnfinishedFiles).
 // Returns false, with nothing made and `why` saying why in a few words,
 // where one step cannot replace the file safely: it is not a regular file
 // (a device, a pipe), it has other names (hard links) that would keep the
-// old contents, or its directory takes no new file.
+// old contents, it is a mount point of its own (a bind mount), its
+// directory is sticky and the file is another user's, its directory takes
+// no new file, or the new file cannot be given the old one's owner, group
+// or attributes (that would widen or narrow who may read the news).
 bool beginReplacement(std::string_view name, Replacement& replacement, HostFile& file, std::string& why);
 
-// Flushes `file` to the disk, closes it and renames the new file over the
-// target. On a failure the new file is removed, the target is left as it
+// Gives `file` its final permissions, flushes it to the disk, closes it and
+// renames the new file over the target. On a failure the new file is removed, the target is left as it
 // was, and `file` is closed.
 ErrorNumber finishReplacement(HostFile& file, const Replacement& replacement);
 
@@ -155,6 +172,22 @@ bool beginReplacementAt(std::string_view path, Replacement& replacement, HostFil
 // Removes the new file of a replacement under way, if there is one. Safe
 // in a signal handler: it only unlinks a path prepared beforehand.
 void removeUnfinishedFiles() noexcept;
+
+// The line a signal that ends the run writes to standard error, once the
+// new file is removed and the terminal given back: `line` (with its line
+// end), such as "quorlin: News.Ans is left as it was"; empty for none.
+// Set while a file the run would replace is still as it was.
+void noteAtStop(std::string_view line);
+// Writes that line, if there is one. Safe in a signal handler.
+void tellAtStop() noexcept;
+
+// What openForWriting of `name` would meet, told without opening anything:
+// whether the entry (found whatever its letter case, links followed)
+// exists, and when it does its kind and identity. When the open would
+// fail (the file or its directory refuses the process, a directory of that
+// name, a read-only disk, a link to nothing), hands back the error number
+// that failure maps to.
+ErrorNumber examineForWriting(std::string_view name, bool& exists, FileKind& kind, FileIdentity& identity);
 
 // The host's own words for the last call above that failed on this thread
 // ("No such file or directory"); empty before any failure. Read on the

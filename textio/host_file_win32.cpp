@@ -242,6 +242,99 @@ std::string systemWords(DWORD code) {
   return lastHostErrorText();
 }
 
+
+// Whether `name` is a new file of a replacement of `base` ("." base "."
+// pid ["-" n] ".new"), and if so the process number in it.
+bool isReplacementName(std::string_view name, std::string_view base, DWORD& pid) {
+  if (name.size() < base.size() + 7 || name[0] != '.' || !name.ends_with(".new")) return false;
+  if (!equalFolded(name.substr(1, base.size()), base) || name[base.size() + 1] != '.') return false;
+  const std::string_view rest = name.substr(base.size() + 2, name.size() - base.size() - 6);
+  const std::size_t dash = rest.find('-');
+  const std::string_view number = rest.substr(0, dash);
+  auto digits = [](std::string_view part) {
+    return !part.empty() && part.size() < 10 && part.find_first_not_of("0123456789") == std::string_view::npos;
+  };
+  if (!digits(number) || (dash != std::string_view::npos && !digits(rest.substr(dash + 1)))) return false;
+  pid = static_cast<DWORD>(std::stoul(std::string(number)));
+  return true;
+}
+
+// Whether the process `pid` is running.
+bool running(DWORD pid) {
+  const HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, pid);
+  if (process == nullptr) return GetLastError() == ERROR_ACCESS_DENIED;
+  const bool alive = WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
+  CloseHandle(process);
+  return alive;
+}
+
+// Removes the new files a killed run left beside `base` under `prefix`:
+// those whose process is gone, or is this one (wine gives every run the
+// same number), which has made none yet.
+void removeLeftovers(const std::string& prefix, const std::string& base) {
+  WIN32_FIND_DATAW entry{};
+  const HANDLE search = FindFirstFileExW(wide(prefix + "." + base + ".*.new").c_str(), FindExInfoBasic, &entry,
+                                         FindExSearchNameMatch, nullptr, 0);
+  if (search == INVALID_HANDLE_VALUE) return;
+  do {
+    std::string name8;
+    bool plain = true;
+    for (const wchar_t* c = entry.cFileName; *c; ++c) {
+      if (*c > 0x7F) plain = false;
+      name8 += static_cast<char>(*c);
+    }
+    DWORD pid = 0;
+    if (!plain || !isReplacementName(name8, base, pid)) continue;
+    if (pid != GetCurrentProcessId() && running(pid)) continue;
+    DeleteFileW(wide(prefix + name8).c_str());
+  } while (FindNextFileW(search, &entry));
+  FindClose(search);
+}
+
+// Makes the new file for `prefix` + `base` (leftovers removed first), with
+// the attributes `kept`: the process's number, and another number after it
+// while a file by that name is there. INVALID_HANDLE_VALUE, with the last
+// error set, when none can be made.
+HANDLE makeTemporary(const std::string& prefix, const std::string& base, DWORD kept, std::string& temporary) {
+  removeLeftovers(prefix, base);
+  for (int attempt = 0; attempt < 1000; ++attempt) {
+    temporary = prefix + "." + base + "." + std::to_string(GetCurrentProcessId()) +
+                (attempt > 0 ? "-" + std::to_string(attempt) : std::string()) + ".new";
+    const std::wstring path = wide(temporary);
+    if (path.size() > MAX_PATH) {
+      SetLastError(ERROR_FILENAME_EXCED_RANGE);
+      return INVALID_HANDLE_VALUE;
+    }
+    path.copy(unfinished.path, MAX_PATH);
+    unfinished.path[path.size()] = L'\0';
+    unfinished.set = true;
+    const HANDLE handle = CreateFileW(path.c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES, kShareAll, nullptr,
+                                      CREATE_NEW, kept != 0 ? kept : FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle != INVALID_HANDLE_VALUE) return handle;
+    const DWORD code = GetLastError();
+    unfinished.set = false;
+    if (code != ERROR_FILE_EXISTS && code != ERROR_ALREADY_EXISTS) {
+      SetLastError(code);
+      return INVALID_HANDLE_VALUE;
+    }
+  }
+  SetLastError(ERROR_FILE_EXISTS);
+  return INVALID_HANDLE_VALUE;
+}
+
+// Whether another program holds `target` open without sharing its
+// deletion, which the rename over it needs: the program's words then.
+std::string heldOpen(const std::string& target, const std::string& shown) {
+  const HANDLE probe = CreateFileW(wide(target).c_str(), DELETE, kShareAll, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (probe != INVALID_HANDLE_VALUE) {
+    CloseHandle(probe);
+    return {};
+  }
+  if (GetLastError() != ERROR_SHARING_VIOLATION) return {};
+  return shown + " is held open by another program (the board) that does not share its deletion, so no "
+                 "other file may take its name";
+}
+
 }  // namespace
 
 bool beginReplacement(std::string_view name, Replacement& replacement, HostFile& file, std::string& why) {
@@ -285,18 +378,18 @@ bool beginReplacement(std::string_view name, Replacement& replacement, HostFile&
       return false;
     }
   }
+  if (found) {
+    why = heldOpen(target, asGiven);
+    replacement.inPlaceInstead = !why.empty();
+    if (!why.empty()) return false;
+  }
   // Beside it, in the current directory: the names are the system's own.
-  const std::string temporary = "." + target + "." + std::to_string(GetCurrentProcessId()) + ".new";
-  const std::wstring path = wide(temporary);
-  path.copy(unfinished.path, MAX_PATH);
-  unfinished.path[std::min<std::size_t>(path.size(), MAX_PATH)] = L'\0';
-  unfinished.set = true;
   // The attributes it had (hidden, archive), never read-only: such a file
   // was refused for writing.
   const DWORD kept = attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
                                    FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
-  const HANDLE handle = CreateFileW(path.c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES, kShareAll, nullptr,
-                                    CREATE_NEW, kept != 0 ? kept : FILE_ATTRIBUTE_NORMAL, nullptr);
+  std::string temporary;
+  const HANDLE handle = makeTemporary("", target, kept, temporary);
   if (handle == INVALID_HANDLE_VALUE) {
     unfinished.set = false;
     why = "its directory takes no new file: " + systemWords(GetLastError());
@@ -365,6 +458,12 @@ PathPlace placeOf(std::string_view path) {
   PathPlace place;
   place.exists = examine(wide(path), place.kind, place.file);
   auto [directory, lastPart] = splitPath(path);
+  // The system drops the dots and spaces that end a name: "News.Ans." and
+  // "News.Ans " are News.Ans.
+  while (!lastPart.empty() && (lastPart.back() == '.' || lastPart.back() == ' ') && lastPart != "." &&
+         lastPart != "..") {
+    lastPart.pop_back();
+  }
   FileKind kind = FileKind::kOther;
   place.directoryExists = examine(wide(directory), kind, place.directory) && kind == FileKind::kDirectory;
   place.lastPart = std::move(lastPart);
@@ -401,20 +500,16 @@ bool beginReplacementAt(std::string_view path, Replacement& replacement, HostFil
     return false;
   }
   const std::string prefix = directory == "." ? std::string() : target.substr(0, target.size() - base.size());
-  const std::string temporary = prefix + "." + base + "." + std::to_string(GetCurrentProcessId()) + ".new";
-  const std::wstring widePath = wide(temporary);
-  if (widePath.size() > MAX_PATH) {
-    why = systemWords(ERROR_FILENAME_EXCED_RANGE);
-    return false;
+  if (exists) {
+    why = heldOpen(target, "it");
+    replacement.inPlaceInstead = !why.empty();
+    if (!why.empty()) return false;
   }
-  widePath.copy(unfinished.path, MAX_PATH);
-  unfinished.path[widePath.size()] = L'\0';
-  unfinished.set = true;
   const DWORD kept = exists ? attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
                                             FILE_ATTRIBUTE_NOT_CONTENT_INDEXED)
                             : 0;
-  const HANDLE handle = CreateFileW(widePath.c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES, kShareAll, nullptr,
-                                    CREATE_NEW, kept != 0 ? kept : FILE_ATTRIBUTE_NORMAL, nullptr);
+  std::string temporary;
+  const HANDLE handle = makeTemporary(prefix, base, kept, temporary);
   if (handle == INVALID_HANDLE_VALUE) {
     unfinished.set = false;
     why = systemWords(GetLastError());
@@ -430,6 +525,50 @@ bool beginReplacementAt(std::string_view path, Replacement& replacement, HostFil
 // process's handles close as it ends.
 void removeUnfinishedFiles() noexcept {
   if (unfinished.set) DeleteFileW(unfinished.path);
+}
+
+namespace {
+
+// The line for tellAtStop, written before `set`.
+struct StopNote {
+  char line[MAX_PATH + 64] = {};
+  DWORD size = 0;
+  std::atomic<bool> set{false};
+};
+StopNote stopNote;
+
+}  // namespace
+
+void noteAtStop(std::string_view line) {
+  stopNote.set = false;
+  if (line.empty()) return;
+  const std::size_t size = std::min(line.size(), sizeof stopNote.line);
+  std::copy_n(line.data(), size, stopNote.line);
+  stopNote.size = static_cast<DWORD>(size);
+  stopNote.set = true;
+}
+
+void tellAtStop() noexcept {
+  if (!stopNote.set) return;
+  DWORD put = 0;
+  WriteFile(GetStdHandle(STD_ERROR_HANDLE), stopNote.line, stopNote.size, &put, nullptr);
+}
+
+ErrorNumber examineForWriting(std::string_view name, bool& exists, FileKind& kind, FileIdentity& identity) {
+  exists = false;
+  std::optional<std::string> found;
+  findEntry(name, found);
+  if (!found) return kNoError;
+  const DWORD attributes = GetFileAttributesW(wide(*found).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return lastError(FileOperation::kOpenForWriting);
+  // A directory, or a read-only file, refuses a writer.
+  if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) {
+    lastFailure = ERROR_ACCESS_DENIED;
+    return errorFromHost(static_cast<int>(lastFailure), FileOperation::kOpenForWriting);
+  }
+  if (!examine(wide(*found), kind, identity)) return lastError(FileOperation::kOpenForWriting);
+  exists = true;
+  return kNoError;
 }
 
 std::string lastHostErrorText() {

@@ -68,7 +68,7 @@ FileIdentity TextInput::refuseUnfit(HostFile& opened, const TextOutput* output) 
     refused = kPathFileAccessError;
     why = "it is a directory";
   }
-  if (!refused && output != nullptr && output->isOpen() && identity == output->identity()) {
+  if (!refused && output != nullptr && output->holdsFile() && identity == output->identity()) {
     refused = kPathFileAccessError;
     why = "it is the file being written";
   }
@@ -150,6 +150,38 @@ int TextInput::peek() {
 }
 
 std::string TextInput::readLine() { return std::string(readLine(nullptr)); }
+
+bool TextInput::textAfterCtrlZ() {
+  if (!file_.isOpen() || !ended_ || next_ >= count_ || buffer_[next_] != kCtrlZ) return false;
+  auto isText = [](unsigned char b) {
+    return b != kCtrlZ && b != kCr && b != kLf && b != kNul && b != ' ' && b != '\t';
+  };
+  // A SAUCE record (and its comment block before it), which ANSI editors
+  // put after the Ctrl-Z of the files they save, is the file's own
+  // description and no text of it.
+  auto isSauce = [](const unsigned char* at, std::size_t size) {
+    return size >= 5 && (std::memcmp(at, "SAUCE", 5) == 0 || std::memcmp(at, "COMNT", 5) == 0);
+  };
+  if (isSauce(buffer_.data() + next_ + 1, count_ - next_ - 1)) return false;
+  for (std::size_t k = next_ + 1; k < count_; ++k) {
+    if (isText(buffer_[k])) return true;
+  }
+  // Only a file holds a rest to read: a pipe's writer may never stop.
+  FileKind kind = FileKind::kOther;
+  if (kindOf(file_, kind) != kNoError || kind != FileKind::kRegular) return false;
+  unsigned char rest[4096];
+  bool first = next_ + 1 == count_;  // the Ctrl-Z was the last byte read
+  for (;;) {
+    std::size_t got = 0;
+    // The reading beside the compile: the compile's own read keeps its one caller.
+    if (readShownBlock(file_, rest, sizeof rest, got) != kNoError || got == 0) return false;
+    if (first && isSauce(rest, got)) return false;
+    first = false;
+    for (std::size_t k = 0; k < got; ++k) {
+      if (isText(rest[k])) return true;
+    }
+  }
+}
 
 std::string_view TextInput::readFirstLine() {
   std::string_view line;

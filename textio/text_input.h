@@ -172,6 +172,13 @@ class TextInput {
   void close();
 
   bool isOpen() const { return file_.isOpen(); }
+  // After the last line: whether a Ctrl-Z ended the text with more text
+  // after it (any byte but Ctrl-Z, CR, LF, NUL, space and tab), which no
+  // line ever holds. Reads a regular file on to its physical end to tell
+  // (of a pipe, only what has been read): only for a run that wants to
+  // know what it lost. False when the text ended at the physical end, or
+  // the rest cannot be read.
+  bool textAfterCtrlZ();
 
   // Whether the lines read so far stored an LF, and whether they met a CR
   // (as a line end, or stored after an LF): an LF with no CR at all is a

@@ -26,7 +26,7 @@ void TextOutput::openFor(Destination destination, std::string_view name, const T
   if (destination == Destination::kReplacement) {
     // Taken over at once, so that whatever follows removes it on failure.
     if (file_.isOpen()) close();
-    destination_ = destination;
+    setDestination(destination);
     replacement_ = *replacement;
     file_ = newFile;
   }
@@ -35,7 +35,7 @@ void TextOutput::openFor(Destination destination, std::string_view name, const T
 
 void TextOutput::abandon() {
   if (destination_ != Destination::kReplacement) return;
-  destination_ = Destination::kInPlace;
+  setDestination(Destination::kInPlace);
   quorlin::abandonReplacement(file_, replacement_);
 }
 
@@ -45,22 +45,33 @@ void TextOutput::openChecked(std::string_view name, const TextInput* input, std:
   if (inPlace && file_.isOpen()) close();
   if (destination == Destination::kNowhere && file_.isOpen()) close();
   name_ = name;
+  examined_ = false;
   HostFile opened;
-  if (const ErrorNumber failed = inPlace ? openForWriting(name, opened) : openExistingForWriting(name, opened)) {
-    abandon();
-    raise(failed, FailureDetail{name_, FailureDetail::Step::kOpen, lastHostErrorText()});
-  }
-  if (!opened.isOpen()) {
-    // Nothing there to refuse: the bytes go where they are meant to.
-    identity_ = FileIdentity{};
-    startWriting(destination);
-    return;
+  FileKind kind = FileKind::kRegular;
+  FileIdentity identity;
+  ErrorNumber refused = kNoError;
+  if (inPlace) {
+    if (const ErrorNumber failed = openForWriting(name, opened)) {
+      abandon();
+      raise(failed, FailureDetail{name_, FailureDetail::Step::kOpen, lastHostErrorText()});
+    }
+    refused = kindOf(opened, kind, &identity);
+  } else {
+    bool exists = false;
+    if (const ErrorNumber failed = examineForWriting(name, exists, kind, identity)) {
+      abandon();
+      raise(failed, FailureDetail{name_, FailureDetail::Step::kOpen, lastHostErrorText()});
+    }
+    if (!exists) {
+      // Nothing there to refuse: the bytes go where they are meant to.
+      identity_ = FileIdentity{};
+      startWriting(destination);
+      return;
+    }
+    examined_ = true;
   }
   // Nothing has been cut yet: an input reached under this name is refused
   // while it is still whole.
-  FileKind kind = FileKind::kRegular;
-  FileIdentity identity;
-  ErrorNumber refused = kindOf(opened, kind, &identity);
   std::string why = refused ? lastHostErrorText() : std::string();
   if (!refused && input != nullptr && input->isOpen() && identity == input->identity()) {
     refused = kPathFileAccessError;
@@ -79,25 +90,21 @@ void TextOutput::openChecked(std::string_view name, const TextInput* input, std:
   }
   if (refused) {
     closeFile(opened);
+    examined_ = false;
     abandon();
     raise(refused, FailureDetail{name_, FailureDetail::Step::kOpen, why});
   }
+  // A file examined only is still known by its identity: a Head.Ans that
+  // is this file is refused, as it is on a run.
   identity_ = identity;
-  if (inPlace) {
-    file_ = opened;
-  } else if (destination == Destination::kNowhere) {
-    // Kept open, and never written: a Head.Ans that is this file is still
-    // refused, as it is on a run.
-    file_ = opened;
-  } else {
-    closeFile(opened);
-  }
+  if (inPlace) file_ = opened;
   startWriting(destination);
   replacePending_ = inPlace && kind == FileKind::kRegular;
 }
 
 void TextOutput::startWriting(Destination destination) {
-  destination_ = destination;
+  setDestination(destination);
+  held_.clear();
   put_ = buffer_.data();
   blockEnd_ = buffer_.data() + kBlockSize;
   replacePending_ = false;
@@ -219,12 +226,63 @@ void TextOutput::cutIfPending() {
 }
 
 void TextOutput::writeOut(const char* data, std::size_t size) {
-  if (destination_ == Destination::kNowhere) return;
+  // One test for the file itself: nowhere, held and escaped bytes go the
+  // long way.
+  if (!straightOut_) [[unlikely]] {
+    writeOutOtherwise(data, size);
+    return;
+  }
   cutIfPending();
   if (const ErrorNumber failed = writeBlock(file_, data, size)) fail(failed);
 }
 
+void TextOutput::writeOutOtherwise(const char* data, std::size_t size) {
+  if (escapeByteOne_) {
+    writeEscaped(data, size);
+  } else {
+    deliver(data, size);
+  }
+}
+
+void TextOutput::deliver(const char* data, std::size_t size) {
+  if (destination_ == Destination::kNowhere) return;
+  if (destination_ == Destination::kHeld) {
+    held_.append(data, size);
+    return;
+  }
+  cutIfPending();
+  if (const ErrorNumber failed = writeBlock(file_, data, size)) fail(failed);
+}
+
+void TextOutput::markPauseAhead(std::size_t ahead) { pauses_.push_back(writtenOut_ + waiting() + ahead); }
+
+void TextOutput::writeEscaped(const char* data, std::size_t size) {
+  std::string doubled;
+  doubled.reserve(size + size / 8);
+  std::size_t pause = 0;  // the first pause not yet met
+  for (std::size_t k = 0; k < size; ++k) {
+    doubled += data[k];
+    if (data[k] != '\x01') continue;
+    const std::uint64_t at = writtenOut_ + k;
+    while (pause < pauses_.size() && pauses_[pause] < at) ++pause;
+    doubled += pause < pauses_.size() && pauses_[pause] == at ? 'P' : 'A';
+  }
+  writtenOut_ += size;
+  std::erase_if(pauses_, [&](std::uint64_t at) { return at < writtenOut_; });
+  deliver(doubled.data(), doubled.size());
+}
+
 void TextOutput::close() {
+  examined_ = false;
+  if (destination_ == Destination::kHeld) {
+    if (const std::size_t size = waiting(); size > 0) {
+      char* const start = blockStart();
+      put_ = start;
+      writeOut(start, size);
+    }
+    setDestination(Destination::kNowhere);
+    return;
+  }
   if (!file_.isOpen()) return;
   cutIfPending();
   if (const std::size_t size = waiting(); size > 0) {
@@ -233,7 +291,7 @@ void TextOutput::close() {
     writeOut(start, size);
   }
   if (destination_ == Destination::kReplacement) {
-    destination_ = Destination::kInPlace;
+    setDestination(Destination::kInPlace);
     if (const ErrorNumber failed = finishReplacement(file_, replacement_)) {
       FailureDetail detail{name_, FailureDetail::Step::kClose, lastHostErrorText()};
       detail.oldKept = true;

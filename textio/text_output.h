@@ -19,9 +19,12 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "textio/buffer_sizes.h"
 #include "textio/error_messages.h"
@@ -71,17 +74,40 @@ class TextOutput {
     kInPlace,      // into the file itself, as told above
     kNowhere,      // nowhere: nothing is created, cut or written
     kReplacement,  // into the new file of a Replacement (textio/host_file.h)
+    kHeld,         // kept in memory (`held`), for writing in place once the run is known to succeed
   };
 
   // Opens `name` as `open` does, with the same refusals, for another
-  // destination. The file itself is only opened to be refused as `open`
-  // would refuse it, and is never created, cut or written. With
+  // destination. The file itself is only examined, never opened: it is
+  // refused as `open` would refuse it (and the failures `open` would meet
+  // are raised as `open` raises them), and never created, cut or written. With
   // kReplacement, the bytes go to `newFile`, the open new file of
   // `replacement`, which `close` flushes and renames over the file; after
   // any failure, or `abandon`, the new file is removed and the file stays
   // as it was. A refusal abandons the replacement too.
   void openFor(Destination destination, std::string_view name, const TextInput& input,
                std::string_view otherInput, const Replacement* replacement = nullptr, HostFile newFile = {});
+
+  // For a board that reads byte 1 and the byte after it as one code of its
+  // own (Synchronet's Ctrl-A): from now on every byte 1 goes out as byte 1
+  // and 'A', which that board shows as the byte itself, except the pauses
+  // marked by `markPauseAhead`, which go out as byte 1 and 'P'. The bytes are
+  // counted as written before they are doubled so: blocks, rooms and
+  // offsets are those of the bytes put in.
+  void escapeByteOne() {
+    escapeByteOne_ = true;
+    setDestination(destination_);
+  }
+  bool escapesByteOne() const { return escapeByteOne_; }
+  // Back to every byte as it is (for bytes escaped already).
+  void keepByteOne() {
+    escapeByteOne_ = false;
+    setDestination(destination_);
+  }
+  // The byte 1 that will be put in `ahead` bytes after the end of what has
+  // been put in so far (0: the next byte) is a pause. Marked before it is
+  // put in, so that it is known whichever call writes it out.
+  void markPauseAhead(std::size_t ahead);
 
   // Ends a channel whose run has failed without putting anything in place:
   // a replacement's new file is closed and removed. Does nothing for any
@@ -167,6 +193,12 @@ class TextOutput {
   void close();
 
   bool isOpen() const { return file_.isOpen(); }
+  // Whether the channel stands for a file whose identity it holds: open,
+  // or examined for another destination.
+  bool holdsFile() const { return file_.isOpen() || examined_; }
+  // With kHeld, the bytes written through the channel so far.
+  const std::string& held() const { return held_; }
+  std::string takeHeld() { return std::move(held_); }
   const HostFile& file() const { return file_; }
   // Which file of the host is open, as found when it was opened.
   const FileIdentity& identity() const { return identity_; }
@@ -207,6 +239,25 @@ class TextOutput {
   bool replacePending_ = false;
   Destination destination_ = Destination::kInPlace;
   Replacement replacement_;  // with kReplacement: the new file's paths
+  bool examined_ = false;    // an existing file examined for another destination
+  // With escapeByteOne: the bytes put in that have gone to writeOut, and
+  // where among all bytes put in the pauses not yet written out lie.
+  bool escapeByteOne_ = false;
+  // Whether the bytes go to the file as they are: in place or into a
+  // replacement's new file, not escaped.
+  bool straightOut_ = true;
+  void setDestination(Destination destination) {
+    destination_ = destination;
+    straightOut_ = !escapeByteOne_ && (destination == Destination::kInPlace || destination == Destination::kReplacement);
+  }
+  std::uint64_t writtenOut_ = 0;
+  std::vector<std::uint64_t> pauses_;
+  // writeOut for bytes that do not go straight to the file: kept out of
+  // the common road.
+  [[gnu::noinline]] void writeOutOtherwise(const char* data, std::size_t size);
+  void writeEscaped(const char* data, std::size_t size);
+  void deliver(const char* data, std::size_t size);
+  std::string held_;         // with kHeld: the bytes written
 };
 
 // Closes every channel still open: the output first, so its waiting bytes

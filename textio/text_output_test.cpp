@@ -332,3 +332,40 @@ TEST(CloseAll, ClosesBothChannelsAndCanBeCalledAgain) {
 
 }  // namespace
 }  // namespace quorlin
+
+namespace quorlin {
+namespace {
+
+// With byte 1 escaped, a pause marked at every offset of the blocks (the
+// end of the waiting block, one past it, a large write straight from the
+// caller) goes out as byte 1 and 'P' and every other byte 1 as byte 1 and
+// 'A', in place, held, or nowhere at all.
+TEST(TextOutput, EscapedByteOneMarksEachPauseWhereverTheBlocksFall) {
+  for (std::size_t lead = 0; lead < 2 * TextOutput::kBlockSize + 3; lead += lead % 512 >= 500 ? 1 : 37) {
+    for (const std::size_t large : {std::size_t{0}, std::size_t{TextOutput::kMostRoom + 5}}) {
+      testing::ScratchDir dir(/*enter=*/true);
+      TextOutput out;
+      out.open("News.Ans");
+      out.escapeByteOne();
+      std::string expected;
+      auto put = [&](const std::string& bytes, bool pause) {
+        if (pause) out.markPauseAhead(bytes.size() - 3);
+        out.write(bytes);
+        for (std::size_t k = 0; k < bytes.size(); ++k) {
+          expected += bytes[k];
+          if (bytes[k] == '\x01') expected += pause && k == bytes.size() - 3 ? 'P' : 'A';
+        }
+      };
+      put(std::string(lead, 'x') + "\x01", false);
+      put("prompt\x01\r\n", true);
+      if (large > 0) put(std::string(large, '\x01') + "\x01\r\n", true);
+      put(std::string(TextOutput::kBlockSize - 1, 'y') + "\x01\r\n", true);
+      put("\x01\x01\r\n", true);
+      out.close();
+      EXPECT_TRUE(sameBytes(dir.read("NEWS.ANS"), expected)) << lead << " " << large;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace quorlin

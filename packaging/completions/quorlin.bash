@@ -10,7 +10,11 @@ _quorlin() {
       mapfile -t COMPREPLY < <(compgen -f -- "$current")
       return
       ;;
+    --board)
+      mapfile -t COMPREPLY < <(compgen -W 'plain synchronet' -- "$current")
+      return
+      ;;
   esac
-  mapfile -t COMPREPLY < <(compgen -W '--help --version --check --atomic --html --utf8 --preview -h -V' -- "$current")
+  mapfile -t COMPREPLY < <(compgen -W '--help --version --check --atomic --html --utf8 --board --preview -h -V' -- "$current")
 }
 complete -o filenames -F _quorlin quorlin

@@ -5,8 +5,9 @@
 complete -c quorlin -f
 complete -c quorlin -s h -l help -d 'Show the help and exit'
 complete -c quorlin -s V -l version -d 'Show the version and exit'
-complete -c quorlin -l check -d 'Compile without writing News.Ans: warnings and failure on standard error'
-complete -c quorlin -l atomic -d 'Replace News.Ans in one step, once the compile has succeeded'
+complete -c quorlin -l check -d 'Compile without writing News.Ans: status 1 if text would be lost'
+complete -c quorlin -l atomic -d 'Replace News.Ans in one step, once the compile has succeeded and lost no text'
 complete -c quorlin -l html -r -F -d 'Also write the news as a web page to FILE'
 complete -c quorlin -l utf8 -r -F -d 'Also write the news as UTF-8 text with ANSI colours to FILE'
+complete -c quorlin -l board -x -a 'plain synchronet' -d 'The pause code of the board that shows News.Ans'
 complete -c quorlin -l preview -d 'Show News.Ans page by page as a caller sees it'
