@@ -1,5 +1,6 @@
 #include "app/command_line.h"
 
+#include <iterator>
 #include <string>
 #include <utility>
 
@@ -33,7 +34,9 @@ constexpr std::string_view kUsage =
     "  --atomic        replace News.Ans in one step, and only when the compile\n"
     "                  succeeds: a failed run leaves the old one whole\n"
     "  --html FILE     once compiled, also write the news to FILE as a web page\n"
-    "  --utf8 FILE     the same as UTF-8 text in ANSI colours\n"
+    "  --title TEXT, --lang CODE   the web page's title and language (de, pt-BR)\n"
+    "  --css FILE      a style sheet of your own, put into the web page\n"
+    "  --utf8 FILE     the same news as UTF-8 text in ANSI colours\n"
     "  --preview       show News.Ans page by page as a caller sees it (q ends)\n"
     "  -h, --help      show this help and exit\n"
     "  -V, --version   show the version and exit\n"
@@ -61,15 +64,20 @@ Request requestFrom(std::span<const std::string_view> arguments, CommandLineStyl
 
 namespace {
 
-// The options that name a file to write, and what they write.
+// The options that take a value, and what it is for. Those after --utf8
+// are the web page's own.
 constexpr struct {
   std::string_view spelling;
   std::string CompileOptions::*file;
   std::string_view what;
 } kFileOptions[] = {
-    {"--html", &CompileOptions::html, "the web page"},
-    {"--utf8", &CompileOptions::utf8, "the UTF-8 copy"},
+    {"--html", &CompileOptions::html, "a FILE to write the web page to"},
+    {"--utf8", &CompileOptions::utf8, "a FILE to write the UTF-8 copy to"},
+    {"--title", &CompileOptions::title, "a TEXT for the web page's title"},
+    {"--lang", &CompileOptions::language, "a CODE for the web page's language"},
+    {"--css", &CompileOptions::css, "a FILE of a style sheet for the web page"},
 };
+constexpr std::size_t kPageOptionsFrom = 2;
 
 }  // namespace
 
@@ -96,11 +104,18 @@ CompileOptions compileOptionsFrom(std::span<const std::string_view> arguments) {
       }
       std::string& named = options.*option.file;
       if (file.empty()) {
-        refuse(std::string(option.spelling) + " needs a FILE to write " + std::string(option.what) + " to");
+        refuse(std::string(option.spelling) + " needs " + std::string(option.what));
       } else if (!named.empty()) {
         refuse(std::string(option.spelling) + " is given twice");
       } else {
         named = file;
+      }
+    }
+  }
+  if (options.html.empty()) {
+    for (std::size_t k = kPageOptionsFrom; k < std::size(kFileOptions); ++k) {
+      if (!(options.*kFileOptions[k].file).empty()) {
+        refuse(std::string(kFileOptions[k].spelling) + " is for the web page: it needs --html FILE");
       }
     }
   }
