@@ -3,6 +3,7 @@
 #include <array>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -91,35 +92,46 @@ class FileSink final : public screen::ByteSink {
   std::string why_;  // empty while every write succeeded
 };
 
-// Feeds News.Ans to `screen`; the cause in words when it cannot be read.
-std::string readNewsInto(screen::CallerScreen& screen) {
-  // Read back only from a regular file: a device or a pipe would not give
-  // the bytes just written again, or would wait for a writer.
-  const PathPlace news = placeOfEntry("News.Ans");
-  if (!news.exists || news.kind != FileKind::kRegular) return "News.Ans is not a file that can be read back";
+// The bytes of the file `name`, a block at a time, to `each`; the cause
+// in words when it cannot be read.
+template <typename Each>
+std::string readBlocks(std::string_view name, Each&& each) {
   HostFile file;
-  if (openForShowing("News.Ans", file) != kNoError) return "cannot read News.Ans back: " + lastHostErrorText();
+  if (openForShowing(name, file) != kNoError) return lastHostErrorText();
   std::string why;
   auto block = std::make_unique<std::array<unsigned char, 64 * 1024>>();
   for (;;) {
     std::size_t got = 0;
     if (readShownBlock(file, block->data(), block->size(), got) != kNoError) {
-      why = "cannot read News.Ans back: " + lastHostErrorText();
+      why = lastHostErrorText();
       break;
     }
     if (got == 0) break;
-    screen.feed({block->data(), got});
+    each(std::span<const unsigned char>(block->data(), got));
   }
   closeFile(file);
+  return why;
+}
+
+// Feeds News.Ans to `screen`, and to `each` as well (before the screen
+// draws them); the cause in words when it cannot be read.
+template <typename Each>
+std::string readNewsInto(screen::CallerScreen& screen, Each&& each) {
+  // Read back only from a regular file: a device or a pipe would not give
+  // the bytes just written again, or would wait for a writer.
+  const PathPlace news = placeOfEntry("News.Ans");
+  if (!news.exists || news.kind != FileKind::kRegular) return "News.Ans is not a file that can be read back";
+  std::string why = readBlocks("News.Ans", [&](std::span<const unsigned char> bytes) { each(screen, bytes); });
+  if (!why.empty()) why = "cannot read News.Ans back: " + why;
   screen.finish();
   return why;
 }
 
 // Writes one rendition of News.Ans to `path`: made by `make` on the file's
-// bytes, drawn, then finished. The cause in words when it cannot be, and
-// the screen's warnings into `warnings`.
-template <typename Rendition, typename Make>
-std::string writeOne(const std::string& path, Make&& make, std::vector<screen::ScreenWarning>& warnings) {
+// bytes, drawn (the bytes going through `feed`), then finished. The cause
+// in words when it cannot be, and the screen's warnings into `warnings`.
+template <typename Rendition, typename Make, typename Feed>
+std::string writeOne(const std::string& path, Make&& make, Feed&& feed, std::vector<screen::ScreenWarning>& warnings) {
   Replacement replacement;
   HostFile file;
   std::string why;
@@ -127,7 +139,7 @@ std::string writeOne(const std::string& path, Make&& make, std::vector<screen::S
   FileSink bytes(file);
   Rendition rendition = make(bytes);
   screen::CallerScreen screen(rendition);
-  why = readNewsInto(screen);
+  why = readNewsInto(screen, [&](screen::CallerScreen& s, std::span<const unsigned char> b) { feed(rendition, s, b); });
   rendition.finish();
   bytes.flush();
   if (why.empty()) why = bytes.why();
@@ -137,6 +149,33 @@ std::string writeOne(const std::string& path, Make&& make, std::vector<screen::S
   }
   if (finishReplacement(file, replacement) != kNoError) return lastHostErrorText();
   warnings = screen.warnings();
+  return {};
+}
+
+// The sysop's style sheet for the page, as a style element holds it: the
+// line ends as the page's parser reads them (LF), without a byte order
+// mark; the cause in words when it cannot be read or put in a page.
+std::string readStyleSheet(const std::string& path, std::string& style) {
+  constexpr std::size_t kMostStyle = 1024 * 1024;
+  bool afterCr = false;
+  std::string why = readBlocks(path, [&](std::span<const unsigned char> bytes) {
+    for (const unsigned char c : bytes) {
+      if (c == '\n' && afterCr) {
+        afterCr = false;
+        continue;
+      }
+      afterCr = c == '\r';
+      if (style.size() <= kMostStyle) style += c == '\r' ? '\n' : static_cast<char>(c);
+    }
+  });
+  if (!why.empty()) return "cannot read " + path + ": " + why;
+  if (style.starts_with("\xEF\xBB\xBF")) style.erase(0, 3);
+  if (style.size() > kMostStyle) return "the style sheet " + path + " is over 1 MiB";
+  std::string folded = style;
+  for (char& c : folded) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+  if (folded.find("</style") != std::string::npos) {
+    return "the style sheet " + path + " holds \"</style\", which would end it in the page";
+  }
   return {};
 }
 
@@ -193,12 +232,47 @@ int writeRenditions(Console& console, const CompileOptions& options, const Clock
   for (const Asked& a : asked) {
     std::string why;
     if (a.file == &options.html) {
-      const std::string title = pageTitle(clock.date());
-      why = writeOne<screen::HtmlRendition>(
-          *a.file, [&](screen::ByteSink& out) { return screen::HtmlRendition(out, title); }, warnings);
+      const std::string title = options.title.empty() ? pageTitle(clock.date()) : options.title;
+      std::string style;
+      if (!options.css.empty()) why = readStyleSheet(options.css, style);
+      const std::string_view language = options.language.empty() ? std::string_view("en") : options.language;
+      const screen::PageSettings settings{title, language, style};
+      // The list of articles at the top, from a first reading of the news.
+      auto listed = [&](screen::HtmlRendition& page) {
+        screen::ArticleOpenings openings;
+        const std::string unread = readBlocks("News.Ans", [&](std::span<const unsigned char> bytes) {
+          while (!bytes.empty()) {
+            bytes = bytes.subspan(openings.read(bytes));
+            if (openings.found()) page.listArticle(openings.subject());
+          }
+        });
+        static_cast<void>(unread);  // the second reading names the cause
+      };
+      screen::ArticleOpenings openings;
+      auto feedOpenings = [&](screen::HtmlRendition& page, screen::CallerScreen& s,
+                              std::span<const unsigned char> bytes) {
+        while (!bytes.empty()) {
+          const std::size_t read = openings.read(bytes);
+          s.feed(bytes.first(read));
+          bytes = bytes.subspan(read);
+          if (openings.found()) page.articleBegins(openings.subject());
+        }
+      };
+      if (why.empty()) {
+        why = writeOne<screen::HtmlRendition>(
+            *a.file,
+            [&](screen::ByteSink& out) {
+              screen::HtmlRendition page(out, settings);
+              listed(page);
+              return page;
+            },
+            feedOpenings, warnings);
+      }
     } else {
       why = writeOne<screen::Utf8Rendition>(
-          *a.file, [](screen::ByteSink& out) { return screen::Utf8Rendition(out); }, warnings);
+          *a.file, [](screen::ByteSink& out) { return screen::Utf8Rendition(out); },
+          [](screen::Utf8Rendition&, screen::CallerScreen& s, std::span<const unsigned char> bytes) { s.feed(bytes); },
+          warnings);
     }
     if (!why.empty()) {
       console.writeDiagnostic("quorlin: cannot write " + *a.file + ": " + why + "\n");
