@@ -135,7 +135,7 @@ TEST(CommandLine, TheHelpNamesTheFilesTheOptionsAndTheManual) {
     const std::string help = helpText(style);
     for (const char* word : {"Usage: quorlin", "News.TXT", "News.Ans", "Head.Ans", "--help", "--version",
                              "  --check ", "  --atomic ", "  --html FILE ", "  --utf8 FILE ",
-                             "  --title TEXT, --lang CODE ", "  --css FILE ", "  --preview ",
+                             "  --title TEXT, --lang CODE, --css FILE ", "  --preview ",
                              "-h,", "-V,", "255",
                              // the status of a rendition not written or a preview not shown
                              "1 if --html, --utf8 or --preview failed"}) {
