@@ -113,16 +113,23 @@ std::string readBlocks(std::string_view name, Each&& each) {
   return why;
 }
 
-// Feeds News.Ans to `screen`, and to `each` as well (before the screen
-// draws them); the cause in words when it cannot be read.
+// The bytes of News.Ans, read back, to `each`; the cause in words when
+// they cannot be.
 template <typename Each>
-std::string readNewsInto(screen::CallerScreen& screen, Each&& each) {
+std::string readNews(Each&& each) {
   // Read back only from a regular file: a device or a pipe would not give
   // the bytes just written again, or would wait for a writer.
   const PathPlace news = placeOfEntry("News.Ans");
   if (!news.exists || news.kind != FileKind::kRegular) return "News.Ans is not a file that can be read back";
-  std::string why = readBlocks("News.Ans", [&](std::span<const unsigned char> bytes) { each(screen, bytes); });
-  if (!why.empty()) why = "cannot read News.Ans back: " + why;
+  const std::string why = readBlocks("News.Ans", each);
+  return why.empty() ? why : "cannot read News.Ans back: " + why;
+}
+
+// Feeds News.Ans to `screen` through `each`; the cause in words when it
+// cannot be read.
+template <typename Each>
+std::string readNewsInto(screen::CallerScreen& screen, Each&& each) {
+  const std::string why = readNews([&](std::span<const unsigned char> bytes) { each(screen, bytes); });
   screen.finish();
   return why;
 }
@@ -240,7 +247,7 @@ int writeRenditions(Console& console, const CompileOptions& options, const Clock
       // The list of articles at the top, from a first reading of the news.
       auto listed = [&](screen::HtmlRendition& page) {
         screen::ArticleOpenings openings;
-        const std::string unread = readBlocks("News.Ans", [&](std::span<const unsigned char> bytes) {
+        const std::string unread = readNews([&](std::span<const unsigned char> bytes) {
           while (!bytes.empty()) {
             bytes = bytes.subspan(openings.read(bytes));
             if (openings.found()) page.listArticle(openings.subject());
