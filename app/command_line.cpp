@@ -1,6 +1,7 @@
 #include "app/command_line.h"
 
 #include <algorithm>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -35,7 +36,8 @@ constexpr std::string_view kUsage =
     "  --atomic        replace News.Ans in one step once compiled and no text lost\n"
     "  --board NAME    the pause code: plain (byte 1) or synchronet (Ctrl-A P)\n"
     "  --html FILE     once compiled, also write the news to FILE as a web page\n"
-    "  --utf8 FILE     the same as UTF-8 text in ANSI colours\n"
+    "  --title TEXT, --lang CODE, --css FILE  its title, language and style sheet\n"
+    "  --utf8 FILE     the same news as UTF-8 text in ANSI colours\n"
     "  --preview       show News.Ans page by page as a caller sees it (q ends)\n"
     "  -h, --help      show this help and exit\n"
     "  -V, --version   show the version and exit\n"
@@ -63,23 +65,29 @@ Request requestFrom(std::span<const std::string_view> arguments, CommandLineStyl
 
 namespace {
 
-// The options that name a file to write, and what they write.
+// The options that take a value, and what it is for. Those after --utf8
+// are the web page's own.
 constexpr struct {
   std::string_view spelling;
   std::string CompileOptions::*file;
   std::string_view what;
 } kFileOptions[] = {
-    {"--html", &CompileOptions::html, "the web page"},
-    {"--utf8", &CompileOptions::utf8, "the UTF-8 copy"},
+    {"--html", &CompileOptions::html, "a FILE to write the web page to"},
+    {"--utf8", &CompileOptions::utf8, "a FILE to write the UTF-8 copy to"},
+    {"--title", &CompileOptions::title, "a TEXT for the web page's title"},
+    {"--lang", &CompileOptions::language, "a CODE for the web page's language"},
+    {"--css", &CompileOptions::css, "a FILE of a style sheet for the web page"},
 };
+constexpr std::size_t kPageOptionsFrom = 2;
 
 }  // namespace
 
 namespace {
 
 // Every option's spelling, for naming the nearest to one mistyped.
-constexpr std::string_view kSpellings[] = {"--check", "--atomic", "--html",  "--utf8", "--board",
-                                           "--preview", "--help", "--version", "-h",    "-V"};
+constexpr std::string_view kSpellings[] = {"--check",   "--atomic", "--html",    "--utf8", "--title", "--lang",
+                                           "--css",     "--board",  "--preview", "--help", "--version", "-h",
+                                           "-V"};
 
 // The edits (a byte put in, taken out or changed) from `a` to `b`.
 std::size_t distance(std::string_view a, std::string_view b) {
@@ -163,7 +171,7 @@ CompileOptions compileOptionsFrom(std::span<const std::string_view> arguments) {
       known = true;
       std::string& named = options.*option.file;
       if (file.empty()) {
-        refuse(std::string(option.spelling) + " needs a FILE to write " + std::string(option.what) + " to");
+        refuse(std::string(option.spelling) + " needs " + std::string(option.what));
       } else if (!named.empty()) {
         refuse(std::string(option.spelling) + " is given twice");
       } else {
@@ -174,6 +182,13 @@ CompileOptions compileOptionsFrom(std::span<const std::string_view> arguments) {
     // of ours ("-x", "--word") is warned of. "-" alone is no option.
     if (!known && argument.size() > 1 && argument.front() == '-') {
       options.unknownOptions.push_back(unknownWarning(argument));
+    }
+  }
+  if (options.html.empty()) {
+    for (std::size_t k = kPageOptionsFrom; k < std::size(kFileOptions); ++k) {
+      if (!(options.*kFileOptions[k].file).empty()) {
+        refuse(std::string(kFileOptions[k].spelling) + " is for the web page: it needs --html FILE");
+      }
     }
   }
   return options;

@@ -65,15 +65,23 @@ struct CompileOptions {
   // argument that looks like an option and is none, naming the nearest
   // option; such an argument is ignored, as every other one is.
   std::vector<std::string> unknownOptions;
+  // --title TEXT, --lang CODE and --css FILE (or =TEXT...), for the web
+  // page only: its title, its language, and a style sheet of the sysop's
+  // put into it after its own. Empty when not given.
+  std::string title;
+  std::string language;
+  std::string css;
   // Why the arguments cannot be run, in a few words naming the option (a
   // FILE missing, an option given twice); empty when they can.
   std::string usageError;
 };
 
 // The compile options among the arguments after the program name. The
-// argument after --html or --utf8 is its FILE, unless there is none or it
-// is empty or begins with '-' (another option, most likely): then the FILE
-// is missing. A FILE whose name begins with '-' is written ./-name.
+// argument after --html, --utf8, --title, --lang or --css is its value,
+// unless there is none or it is empty or begins with '-' (another option,
+// most likely): then the value is missing. A FILE whose name begins with
+// '-' is written ./-name, a title that does --title=-TEXT. --title, --lang
+// and --css without --html are a usage error.
 CompileOptions compileOptionsFrom(std::span<const std::string_view> arguments);
 
 // The usage text for --help, ending in a line end.

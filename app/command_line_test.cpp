@@ -101,6 +101,28 @@ TEST(CommandLine, TheRenditionsTakeTheirFileAfterTheOptionOrAfterAnEqualsSign) {
     EXPECT_EQ(options.utf8, c.utf8) << shown;
     EXPECT_EQ(options.usageError, c.usageError) << shown;
   }
+  // The web page's own options: their values, and only beside --html.
+  const struct {
+    std::vector<std::string_view> arguments;
+    std::string title, language, css;
+    std::string usageError;
+  } page[] = {
+      {{"--html", "h", "--title", "Board news", "--lang=de", "--css", "board.css"}, "Board news", "de", "board.css", ""},
+      {{"--title=-- News --", "--html=h"}, "-- News --", "", "", ""},
+      {{"--html", "h", "--title"}, "", "", "", "--title needs a TEXT for the web page's title"},
+      {{"--html", "h", "--lang", "--css", "c"}, "", "", "c", "--lang needs a CODE for the web page's language"},
+      {{"--html", "h", "--css="}, "", "", "", "--css needs a FILE of a style sheet for the web page"},
+      {{"--html", "h", "--lang", "en", "--lang", "fr"}, "", "en", "", "--lang is given twice"},
+      {{"--utf8", "u", "--css", "c"}, "", "", "c", "--css is for the web page: it needs --html FILE"},
+      {{"--title", "t"}, "t", "", "", "--title is for the web page: it needs --html FILE"},
+  };
+  for (const auto& c : page) {
+    const CompileOptions options = compileOptionsFrom(c.arguments);
+    EXPECT_EQ(options.title, c.title) << c.arguments[0];
+    EXPECT_EQ(options.language, c.language) << c.arguments[0];
+    EXPECT_EQ(options.css, c.css) << c.arguments[0];
+    EXPECT_EQ(options.usageError, c.usageError) << c.arguments[0];
+  }
   // The argument taken as a FILE is nothing else.
   const std::vector<std::string_view> named = {"--html", "--check.html"};
   EXPECT_FALSE(compileOptionsFrom(named).check);
@@ -113,7 +135,7 @@ TEST(CommandLine, TheHelpNamesTheFilesTheOptionsAndTheManual) {
     const std::string help = helpText(style);
     for (const char* word : {"Usage: quorlin", "News.TXT", "News.Ans", "Head.Ans", "--help", "--version",
                              "  --check ", "  --atomic ", "  --html FILE ", "  --utf8 FILE ", "  --preview ",
-                             "  --board NAME ", "synchronet",
+                             "  --board NAME ", "synchronet", "  --title TEXT, --lang CODE, --css FILE ",
                              "-h,", "-V,", "255",
                              // the status of a rendition not written or a preview not shown
                              "1 a rendition or --preview failed",

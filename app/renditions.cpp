@@ -3,6 +3,7 @@
 #include <array>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -91,26 +92,44 @@ class FileSink final : public screen::ByteSink {
   std::string why_;  // empty while every write succeeded
 };
 
-// Feeds News.Ans to `screen`; the cause in words when it cannot be read.
-std::string readNewsInto(screen::CallerScreen& screen) {
-  // Read back only from a regular file: a device or a pipe would not give
-  // the bytes just written again, or would wait for a writer.
-  const PathPlace news = placeOfEntry("News.Ans");
-  if (!news.exists || news.kind != FileKind::kRegular) return "News.Ans is not a file that can be read back";
+// The bytes of the file `name`, a block at a time, to `each`; the cause
+// in words when it cannot be read.
+template <typename Each>
+std::string readBlocks(std::string_view name, Each&& each) {
   HostFile file;
-  if (openForShowing("News.Ans", file) != kNoError) return "cannot read News.Ans back: " + lastHostErrorText();
+  if (openForShowing(name, file) != kNoError) return lastHostErrorText();
   std::string why;
   auto block = std::make_unique<std::array<unsigned char, 64 * 1024>>();
   for (;;) {
     std::size_t got = 0;
     if (readShownBlock(file, block->data(), block->size(), got) != kNoError) {
-      why = "cannot read News.Ans back: " + lastHostErrorText();
+      why = lastHostErrorText();
       break;
     }
     if (got == 0) break;
-    screen.feed({block->data(), got});
+    each(std::span<const unsigned char>(block->data(), got));
   }
   closeFile(file);
+  return why;
+}
+
+// The bytes of News.Ans, read back, to `each`; the cause in words when
+// they cannot be.
+template <typename Each>
+std::string readNews(Each&& each) {
+  // Read back only from a regular file: a device or a pipe would not give
+  // the bytes just written again, or would wait for a writer.
+  const PathPlace news = placeOfEntry("News.Ans");
+  if (!news.exists || news.kind != FileKind::kRegular) return "News.Ans is not a file that can be read back";
+  const std::string why = readBlocks("News.Ans", each);
+  return why.empty() ? why : "cannot read News.Ans back: " + why;
+}
+
+// Feeds News.Ans to `screen` through `each`; the cause in words when it
+// cannot be read.
+template <typename Each>
+std::string readNewsInto(screen::CallerScreen& screen, Each&& each) {
+  const std::string why = readNews([&](std::span<const unsigned char> bytes) { each(screen, bytes); });
   screen.finish();
   return why;
 }
@@ -136,8 +155,8 @@ std::string landsOnRunFile(const std::string& target, const std::vector<PathPlac
 // step cannot replace it (`cause`) but a write in place keeps what that
 // would lose (its owner, group, attributes). The cause in words when it
 // cannot be written.
-template <typename Rendition, typename Make>
-std::string writeInPlace(const std::string& path, const std::string& cause, Make&& make,
+template <typename Rendition, typename Make, typename Feed>
+std::string writeInPlace(const std::string& path, const std::string& cause, Make&& make, Feed&& feed,
                          std::vector<screen::ScreenWarning>& warnings, std::vector<PathPlace>& written,
                          std::string& note) {
   if (std::string why = landsOnRunFile(path, written); !why.empty()) return why;
@@ -154,7 +173,8 @@ std::string writeInPlace(const std::string& path, const std::string& cause, Make
   FileSink bytes(file);
   Rendition rendition = make(bytes);
   screen::CallerScreen screen(rendition);
-  std::string why = readNewsInto(screen);
+  std::string why = readNewsInto(
+      screen, [&](screen::CallerScreen& s, std::span<const unsigned char> b) { feed(rendition, s, b); });
   rendition.finish();
   bytes.flush();
   if (why.empty()) why = bytes.why();
@@ -166,18 +186,19 @@ std::string writeInPlace(const std::string& path, const std::string& cause, Make
 }
 
 // Writes one rendition of News.Ans to `path`: made by `make` on the file's
-// bytes, drawn, then finished. The cause in words when it cannot be, and
-// the screen's warnings into `warnings`. Never over a file of the run, nor
-// over one of `written`, to which the file written is added.
-template <typename Rendition, typename Make>
-std::string writeOne(const std::string& path, Make&& make, std::vector<screen::ScreenWarning>& warnings,
+// bytes, drawn (the bytes going through `feed`), then finished. The cause
+// in words when it cannot be, and the screen's warnings into `warnings`.
+// Never over a file of the run, nor over one of `written`, to which the
+// file written is added.
+template <typename Rendition, typename Make, typename Feed>
+std::string writeOne(const std::string& path, Make&& make, Feed&& feed, std::vector<screen::ScreenWarning>& warnings,
                      std::vector<PathPlace>& written, std::string& note) {
   Replacement replacement;
   HostFile file;
   std::string why;
   if (!beginReplacementAt(path, replacement, file, why)) {
     if (!replacement.inPlaceInstead) return why;
-    return writeInPlace<Rendition>(path, why, make, warnings, written, note);
+    return writeInPlace<Rendition>(path, why, make, feed, warnings, written, note);
   }
   why = landsOnRunFile(replacement.target, written);
   if (!why.empty()) {
@@ -188,7 +209,8 @@ std::string writeOne(const std::string& path, Make&& make, std::vector<screen::S
   FileSink bytes(file);
   Rendition rendition = make(bytes);
   screen::CallerScreen screen(rendition);
-  why = readNewsInto(screen);
+  why = readNewsInto(screen,
+                     [&](screen::CallerScreen& s, std::span<const unsigned char> b) { feed(rendition, s, b); });
   rendition.finish();
   bytes.flush();
   if (why.empty()) why = bytes.why();
@@ -205,6 +227,33 @@ std::string writeOne(const std::string& path, Make&& make, std::vector<screen::S
   if (failed != kNoError) return lastHostErrorText();
   written.push_back(placeOf(replacement.target));
   warnings = screen.warnings();
+  return {};
+}
+
+// The sysop's style sheet for the page, as a style element holds it: the
+// line ends as the page's parser reads them (LF), without a byte order
+// mark; the cause in words when it cannot be read or put in a page.
+std::string readStyleSheet(const std::string& path, std::string& style) {
+  constexpr std::size_t kMostStyle = 1024 * 1024;
+  bool afterCr = false;
+  std::string why = readBlocks(path, [&](std::span<const unsigned char> bytes) {
+    for (const unsigned char c : bytes) {
+      if (c == '\n' && afterCr) {
+        afterCr = false;
+        continue;
+      }
+      afterCr = c == '\r';
+      if (style.size() <= kMostStyle) style += c == '\r' ? '\n' : static_cast<char>(c);
+    }
+  });
+  if (!why.empty()) return "cannot read " + path + ": " + why;
+  if (style.starts_with("\xEF\xBB\xBF")) style.erase(0, 3);
+  if (style.size() > kMostStyle) return "the style sheet " + path + " is over 1 MiB";
+  std::string folded = style;
+  for (char& c : folded) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+  if (folded.find("</style") != std::string::npos) {
+    return "the style sheet " + path + " holds \"</style\", which would end it in the page";
+  }
   return {};
 }
 
@@ -263,14 +312,47 @@ int writeRenditions(Console& console, const CompileOptions& options, const Clock
     std::string why;
     std::string note;  // a write in place instead of a replacement, and why
     if (a.file == &options.html) {
-      const std::string title = pageTitle(clock.date());
-      why = writeOne<screen::HtmlRendition>(
-          *a.file, [&](screen::ByteSink& out) { return screen::HtmlRendition(out, title); }, warnings,
-          written, note);
+      const std::string title = options.title.empty() ? pageTitle(clock.date()) : options.title;
+      std::string style;
+      if (!options.css.empty()) why = readStyleSheet(options.css, style);
+      const std::string_view language = options.language.empty() ? std::string_view("en") : options.language;
+      const screen::PageSettings settings{title, language, style};
+      // The list of articles at the top, from a first reading of the news.
+      auto listed = [&](screen::HtmlRendition& page) {
+        screen::ArticleOpenings openings;
+        const std::string unread = readNews([&](std::span<const unsigned char> bytes) {
+          while (!bytes.empty()) {
+            bytes = bytes.subspan(openings.read(bytes));
+            if (openings.found()) page.listArticle(openings.subject());
+          }
+        });
+        static_cast<void>(unread);  // the second reading names the cause
+      };
+      screen::ArticleOpenings openings;
+      auto feedOpenings = [&](screen::HtmlRendition& page, screen::CallerScreen& s,
+                              std::span<const unsigned char> bytes) {
+        while (!bytes.empty()) {
+          const std::size_t read = openings.read(bytes);
+          s.feed(bytes.first(read));
+          bytes = bytes.subspan(read);
+          if (openings.found()) page.articleBegins(openings.subject());
+        }
+      };
+      if (why.empty()) {
+        why = writeOne<screen::HtmlRendition>(
+            *a.file,
+            [&](screen::ByteSink& out) {
+              screen::HtmlRendition page(out, settings);
+              listed(page);
+              return page;
+            },
+            feedOpenings, warnings, written, note);
+      }
     } else {
       why = writeOne<screen::Utf8Rendition>(
-          *a.file, [](screen::ByteSink& out) { return screen::Utf8Rendition(out); }, warnings, written,
-          note);
+          *a.file, [](screen::ByteSink& out) { return screen::Utf8Rendition(out); },
+          [](screen::Utf8Rendition&, screen::CallerScreen& s, std::span<const unsigned char> bytes) { s.feed(bytes); },
+          warnings, written, note);
     }
     console.writeDiagnostic(note);
     if (!why.empty()) {

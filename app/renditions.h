@@ -27,8 +27,9 @@ std::string renditionRefusal(const CompileOptions& options);
 // once it is whole. What the screen could not show goes to standard error
 // as "quorlin: warning: News.Ans ..." lines, and a rendition that cannot be
 // written as "quorlin: cannot write FILE: why", leaving FILE as it was.
-// Returns 0, or 1 when a rendition could not be written. The page's title
-// names the date of `clock`.
+// Returns 0, or 1 when a rendition could not be written (a --css FILE
+// that cannot be read, or holds "</style", too). The page's title is that
+// of --title, or else names the date of `clock`.
 int writeRenditions(Console& console, const CompileOptions& options, const Clock& clock);
 
 // What a screen could not show, as lines of standard error:

@@ -16,14 +16,14 @@ work="$(mktemp -d /tmp/quorlin-completion-XXXXXX)"
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAILED: $*" >&2; exit 1; }
 
-# Each option of the help, one a line, in byte order: "  -h, --help  ...",
-# "  --html FILE  ..." for one that takes a file, or "  --board NAME  ..."
-# for one that takes a name.
+# Each option of the help, one a line, in byte order: those of its option
+# column ("  -h, --help  ...", "  --html FILE  ...", "  --title TEXT, --lang
+# CODE  ...", "  --board NAME  ..."), without their values.
 options="$(${emulator[@]+"${emulator[@]}"} "$quorlin" --help |
-  sed -n 's/^  \(-[^ ,]*\(, -[^ ,]*\)*\)\( FILE\| NAME\)\{0,1\}  .*/\1/p' | sed 's/, /\n/g; s/ .*//' | LC_ALL=C sort)"
+  sed -n 's/^  \(-[^ ].*\)$/\1/p' | sed 's/  .*//; s/,/ /g' | tr ' ' '\n' | grep '^-' | LC_ALL=C sort)"
 # The options that take a file.
 file_options="$(${emulator[@]+"${emulator[@]}"} "$quorlin" --help |
-  sed -n 's/^  \(-[^ ,]*\) FILE  .*/\1/p' | LC_ALL=C sort)"
+  sed -n 's/^  \(-[^ ].*\)$/\1/p' | sed 's/  .*//' | grep -o -- '-[^ ,]* FILE' | sed 's/ FILE//' | LC_ALL=C sort)"
 [ -n "$options" ] || fail "no options in quorlin --help"
 # A directory with files, so that offering file names would show.
 touch "$work/News.TXT" "$work/Head.Ans"

@@ -9,8 +9,11 @@
 // Built with libFuzzer by the fuzz preset; otherwise with the replay main
 // of tests/fuzz_replay_main.cpp.
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -19,6 +22,7 @@
 
 namespace {
 
+using quorlin::screen::ArticleOpenings;
 using quorlin::screen::ByteSink;
 using quorlin::screen::CallerScreen;
 using quorlin::screen::HtmlRendition;
@@ -43,7 +47,7 @@ class StringSink final : public ByteSink {
 class Both final : public ScreenSink {
  public:
   StringSink pageBytes, copyBytes;
-  HtmlRendition page{pageBytes, "fuzz"};
+  HtmlRendition page{pageBytes, quorlin::screen::PageSettings{"fuzz"}};
   Utf8Rendition copy{copyBytes};
   int pages = 0;
 
@@ -74,12 +78,33 @@ struct Renditions {
   std::string page, copy;
 };
 
+// The three pieces of the bytes, cut at `cut1` and `cut2`.
+std::array<std::span<const unsigned char>, 3> piecesOf(const unsigned char* data, std::size_t size, std::size_t cut1,
+                                                       std::size_t cut2) {
+  return {std::span<const unsigned char>(data, cut1), std::span<const unsigned char>(data + cut1, cut2 - cut1),
+          std::span<const unsigned char>(data + cut2, size - cut2)};
+}
+
 Renditions render(const unsigned char* data, std::size_t size, std::size_t cut1, std::size_t cut2) {
   Both both;
+  // The articles listed from a first reading, then told as they are drawn.
+  ArticleOpenings listed;
+  for (auto piece : piecesOf(data, size, cut1, cut2)) {
+    while (!piece.empty()) {
+      piece = piece.subspan(listed.read(piece));
+      if (listed.found()) both.page.listArticle(listed.subject());
+    }
+  }
   CallerScreen screen(both);
-  screen.feed({data, cut1});
-  screen.feed({data + cut1, cut2 - cut1});
-  screen.feed({data + cut2, size - cut2});
+  ArticleOpenings openings;
+  for (auto piece : piecesOf(data, size, cut1, cut2)) {
+    while (!piece.empty()) {
+      const std::size_t read = openings.read(piece);
+      screen.feed(piece.first(read));
+      piece = piece.subspan(read);
+      if (openings.found()) both.page.articleBegins(openings.subject());
+    }
+  }
   screen.finish();
   both.page.finish();
   both.copy.finish();
@@ -94,8 +119,11 @@ void checkPage(std::string_view page) {
   const std::size_t body = page.find("<main>\n");
   const std::size_t end = page.rfind("</main>");
   require(body != std::string_view::npos && end != std::string_view::npos && body < end, "a body");
-  static constexpr std::string_view kTags[] = {"<section class=\"page\" id=\"page-", "</section>", "<pre>",
-                                               "</pre>", "<span class=\"f", "</span>"};
+  static constexpr std::string_view kTags[] = {
+      "<section class=\"page\" ", "</section>", "<pre>", "</pre>", "<span class=\"f", "</span>",
+      "<header class=\"contents\">", "</header>", "<h1>", "</h1>", "<nav>", "</nav>", "<ol>", "</ol>",
+      "<li>", "</li>", "<a href=\"#article-", "</a>", "<article id=\"article-", "</article>",
+      "<h2 class=\"subject\" ", "</h2>"};
   static constexpr std::string_view kEntities[] = {"&amp;", "&lt;", "&gt;"};
   for (std::size_t i = body + 6; i < end; ++i) {
     if (page[i] == '<') {

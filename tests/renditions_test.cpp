@@ -58,9 +58,22 @@ class StringSink final : public screen::ByteSink {
 // The renditions of `news` as the screen library makes them.
 std::string htmlOf(std::string_view news) {
   StringSink out;
-  screen::HtmlRendition html(out, kTitle);
+  screen::HtmlRendition html(out, screen::PageSettings{kTitle});
+  const std::span<const unsigned char> bytes(reinterpret_cast<const unsigned char*>(news.data()), news.size());
+  // The list of articles, then the pages, each opening told as it is read.
+  screen::ArticleOpenings listed;
+  for (auto rest = bytes; !rest.empty();) {
+    rest = rest.subspan(listed.read(rest));
+    if (listed.found()) html.listArticle(listed.subject());
+  }
   screen::CallerScreen screen(html);
-  screen.feed({reinterpret_cast<const unsigned char*>(news.data()), news.size()});
+  screen::ArticleOpenings openings;
+  for (auto rest = bytes; !rest.empty();) {
+    const std::size_t read = openings.read(rest);
+    screen.feed(rest.first(read));
+    rest = rest.subspan(read);
+    if (openings.found()) html.articleBegins(openings.subject());
+  }
   screen.finish();
   html.finish();
   return out.text;
@@ -272,6 +285,39 @@ TEST_F(Renditions, OneThatCannotBeWrittenIsNamedAndTheRunEndsWithStatusOne) {
   EXPECT_EQ(readFile(dir.pathOf("news.html")), htmlOf(news)) << "the other one is written";
   EXPECT_EQ(dir.entries(),
             (std::vector<std::string>{"Head.Ans", "NEWS.ANS", "News.TXT", "closed", "news.html", "page.html"}));
+}
+
+TEST_F(Renditions, ThePagesTitleLanguageAndStyleSheetAreTheSysops) {
+  std::string news;
+  const RunResult plain = plainRun(news);
+  // A style sheet saved on Windows: a byte order mark, CR LF line ends.
+  dir.write("board.css", "\xEF\xBB\xBFpre{color:#55f}\r\n.f4{color:#55f}\r\n");
+  const RunResult result =
+      runWith({"--html", "news.html", "--title=Caf\xC3\xA9 news", "--lang", "fr", "--css", "board.css"});
+  EXPECT_EQ(result.exitStatus, 0) << escaped(result.errors);
+  EXPECT_TRUE(sameBytes(dir.read("NEWS.ANS"), news));
+  const std::string page = dir.read("news.html");
+  EXPECT_NE(page.find("<html lang=\"fr\">"), std::string::npos);
+  // A Windows program gets its command line in the ANSI code page: what
+  // is not UTF-8 there shows as U+FFFD.
+  const std::string title = testingWindowsProgram() ? "Caf\xEF\xBF\xBD news" : "Caf\xC3\xA9 news";
+  EXPECT_NE(page.find("<title>" + title + "</title>"), std::string::npos) << escaped(page.substr(0, 600));
+  const std::string style = "pre{color:#55f}\n.f4{color:#55f}\n";
+  EXPECT_NE(page.find("<style>" + style + "</style>"), std::string::npos);
+  EXPECT_NE(page.find(" 'sha256-" + screen::sha256Base64(style) + "';"), std::string::npos);
+  // A style sheet that cannot be read, or would end its element early:
+  // no page, and the run says why.
+  dir.write("closing.css", "p{}</STYLE><script>alert(1)</script>");
+  for (const auto& [css, why] : std::vector<std::pair<std::string, std::string>>{
+           {"missing.css", "quorlin: cannot write page.html: cannot read missing.css: "},
+           {"closing.css", "quorlin: cannot write page.html: the style sheet closing.css holds \"</style\""}}) {
+    const RunResult refused = runWith({"--html", "page.html", "--css", css});
+    const std::size_t own = refused.errors.find("quorlin: ");
+    EXPECT_EQ(refused.exitStatus, 1) << css;
+    EXPECT_TRUE(own != std::string::npos && refused.errors.substr(own).starts_with(why)) << escaped(refused.errors);
+    EXPECT_TRUE(sameBytes(refused.output, plain.output)) << css;
+    EXPECT_FALSE(dir.exists("page.html")) << css;
+  }
 }
 
 TEST_F(Renditions, AFullDiskLeavesAnOldPageWholeAndNoNewFileBehind) {

@@ -2,18 +2,29 @@
 """The web page of `quorlin --html FILE`, in a real browser and a checker.
 
 The built quorlin compiles, in a fresh directory under a frozen clock, the
-shipped example and two fixtures made here: one with every byte 0-255 and
-every colour code, one whose News.TXT and Head.Ans are full of markup. Then
+shipped example and fixtures made here: one with every byte 0-255 and every
+colour code, one whose News.TXT and Head.Ans are full of markup, a banner
+saved as ANSI editors save art, five long articles, and the example as a
+sysop publishes it (--title, --lang and a style sheet of its own, --css).
+Then
 
   Browser   Debian's Chromium, headless, driven by Selenium through
             chromedriver, one session for all its tests, reads each page:
-            its pages, a footer's text, the colour of each of the 16 codes
-            against the VGA palette's published values, blinking that
-            stops for a reader who wants less motion, 80 cells within the
-            width at 800 pixels and at a phone's 360, no wrapped row, no
-            markup from the news, no console message and no request but
-            the page; and a screenshot of the example against its golden
-            picture (tools/remake-web-golden makes it afresh).
+            its pages, a footer's text without its key prompt, the colour
+            of each of the 16 codes against the VGA palette's published
+            values, blinking that stops for a reader who wants less motion,
+            80 cells within the width at 800 pixels, text of 12 pixels at
+            least at a phone's 390 with rows that scroll within their
+            article, no wrapped row, the title and language, each article
+            an anchor under a heading of its subject that the list at the
+            top links to (as a screen reader reads them), the print media
+            (no overflow, text readable on paper, and an article to a sheet
+            where it fits, read back with pdftotext), the sysop's style
+            sheet applied while script and outside resources stay refused,
+            no markup from the news, no console message and no request but
+            the page; and screenshots of the example at 800 pixels, at 390
+            and printed against their golden pictures (tools/remake-web-golden
+            makes them afresh).
   Checker   tidy and html5lib's strict parser find no fault in the pages.
 
 Nothing of the page is read by the rules that made it: the glyphs are
@@ -22,8 +33,8 @@ news files written here.
 
   web_page_test.py --program QUORLIN [--emulator WORDS] --faketime LIBRARY Browser|Checker [TEST...]
 
-Exits 77 (a skip, with its reason on a line "Skipped: ...") when Chromium,
-or for the checker tidy, is not installed, or libfaketime is not.
+Exits 77 (a skip, with its reason on a line "Skipped: ...") when Chromium or
+pdftotext, or for the checker tidy, is not installed, or libfaketime is not.
 """
 
 import argparse
@@ -165,6 +176,24 @@ def markup_news():
     return crlf(b"SUBJECT[<script>alert(3)</script>]", *MARKUP)
 
 
+def long_news():
+    """Five articles of 36 lines each, every line naming its article, after
+    a line of text before the first of them."""
+    lines = [b"COLOUR[15]Welcome, before the first article"]
+    for number in range(1, 6):
+        lines.append(b"SUBJECT[Long article %d]" % number)
+        lines += [b"COLOUR[07]Line %d of article %d" % (line, number) for line in range(1, 37)]
+    return crlf(*lines)
+
+
+# The sysop's style sheet of the README: a lighter blue (4.5:1 on black)
+# and the board's own font stack, its first font one that no machine has.
+SYSOP_STYLE = b"""/* The board's own look */
+.f4 { color: #36f; }
+.page, .contents { font-family: "Board Mono", "DejaVu Sans Mono", monospace; }
+"""
+SYSOP_BLUE = (0x33, 0x66, 0xFF)
+
 EXAMPLE_FILES = {
     "News.TXT": open(os.path.join(SOURCE, "examples", "News.TXT"), "rb").read(),
     "Head.Ans": open(os.path.join(SOURCE, "examples", "Head.Ans"), "rb").read(),
@@ -176,7 +205,15 @@ FIXTURES = {
                    "Head.Ans": b"\x1b[1;37mEVERY BYTE \x1b[5mBLINK\x1b[0m\r\n"},
     "markup": {"News.TXT": markup_news(), "Head.Ans": MARKUP_HEAD},
     "art": {"News.TXT": art_news(), "Head.Ans": DRAWN_BANNER + b"\r\n" + sauce_record()},
+    # Articles of some 40 rows: two do not fit on a sheet together.
+    "long": {"News.TXT": long_news(), "Head.Ans": EXAMPLE_FILES["Head.Ans"]},
+    # The example as a sysop publishes it: a title, a language and a style
+    # sheet of the board's own (saved on Windows, with CR LF line ends).
+    "sysop": dict(EXAMPLE_FILES, **{"board.css": SYSOP_STYLE.replace(b"\n", b"\r\n")}),
 }
+# What each fixture is compiled with beside --html.
+SYSOP_TITLE = "Quorlin BBS: Neuigkeiten <&> \"vom Board\""  # ASCII: a Windows program gets its ANSI code page
+ARGUMENTS = {"sysop": ["--title", SYSOP_TITLE, "--lang", "de", "--css", "board.css"]}
 
 
 class Compiled:
@@ -198,7 +235,8 @@ def compile_fixture(options, work, name, files):
     env = dict(os.environ, TZ="UTC", LD_PRELOAD=options.faketime, FAKETIME=CLOCK,
                FAKETIME_DONT_FAKE_MONOTONIC="1", ASAN_OPTIONS="verify_asan_link_order=0")
     # No controlling terminal (start_new_session), so no status screen.
-    run = subprocess.run(options.emulator + [options.program, "--html", "page.html"], cwd=room, env=env,
+    run = subprocess.run(options.emulator + [options.program, "--html", "page.html"] + ARGUMENTS.get(name, []),
+                         cwd=room, env=env,
                          stdin=subprocess.DEVNULL, capture_output=True, start_new_session=True, timeout=120)
     errors = run.stderr.decode("utf-8", "replace")
     if run.returncode != 0:
@@ -286,6 +324,45 @@ for (let node = walker.nextNode(); node; node = walker.nextNode()) {
                        animation: style.animationName, duration: style.animationDuration};
     }
   }
+}
+return found;
+"""
+
+STRUCTURE_JS = r"""
+// The list at the top, the articles with their headings and rows, and the
+// pages in no article.
+const articles = Array.from(document.querySelectorAll('article')).map(article => {
+  const heading = article.querySelector('h1, h2, h3, h4, h5, h6');
+  const box = heading.getBoundingClientRect(), style = getComputedStyle(heading);
+  const rows = Array.from(article.querySelectorAll('pre')).flatMap(pre => pre.textContent.split('\n'))
+    .map(row => row.replace(/ +$/, ''));
+  return {id: article.id, rows, heading: {tag: heading.localName, text: heading.textContent, width: box.width,
+          height: box.height, display: style.display, visibility: style.visibility}};
+});
+const first = document.querySelector('article');
+const alone = Array.from(document.querySelectorAll('section.page')).filter(s => !s.closest('article'))
+  .map(s => ({id: s.id, text: s.textContent,
+              beforeArticles: !first || !!(s.compareDocumentPosition(first) & Node.DOCUMENT_POSITION_FOLLOWING)}));
+return {title: document.querySelector('h1').textContent, articles, alone,
+        links: Array.from(document.querySelectorAll('nav a')).map(a => [a.getAttribute('href'), a.textContent])};
+"""
+
+TEXT_COLOURS_JS = r"""
+// Every piece of text that shows a glyph: its colour and its backdrop.
+const found = [];
+const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
+const backdrop = (element) => {
+  for (let e = element; e; e = e.parentElement) {
+    const colour = getComputedStyle(e).backgroundColor;
+    if (colour !== 'rgba(0, 0, 0, 0)' && colour !== 'transparent') return colour;
+  }
+  return 'rgb(255, 255, 255)';
+};
+for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+  const element = node.parentElement;
+  if (!node.nodeValue.trim() || element.closest('.subject')) continue;
+  found.push({text: node.nodeValue.trim().slice(0, 40), colour: getComputedStyle(element).color,
+              backdrop: backdrop(element)});
 }
 return found;
 """
@@ -426,21 +503,27 @@ class Browser(unittest.TestCase):
                 for number, page in enumerate(layout["pages"], 1):
                     self.assertEqual(page["pres"], 1, "page %d" % number)
                     self.assertEqual(page["pre"]["whiteSpace"], "pre", "page %d" % number)
-                    self.assertTrue(page["pre"]["fontFamily"].startswith('"DejaVu Sans Mono"'),
-                                    page["pre"]["fontFamily"])
+                    first = '"Board Mono"' if name == "sysop" else '"DejaVu Sans Mono"'
+                    self.assertTrue(page["pre"]["fontFamily"].startswith(first), page["pre"]["fontFamily"])
 
-    def test_the_footer_shows_the_time_and_date_of_the_compile_on_one_full_row(self):
+    def test_the_footer_shows_the_time_and_date_of_the_compile_on_one_full_row_without_its_key_prompt(self):
         pages = self.rows_of("example")["pages"]
         self.assertEqual(len(pages), 4)
         for number, page in enumerate(pages[1:], 2):
             texts = [row["text"].rstrip(" ") for row in page["rows"]]
             while texts and not texts[-1]:
                 texts.pop()  # the row that the prompt's CR LF began
-            self.assertIn(FOOTER, texts, "page %d: %s" % (number, texts))
-            # A full row and its CR LF make one row: the prompt is the next,
-            # and the last.
-            at = texts.index(FOOTER)
-            self.assertEqual(texts[at + 1:], [PROMPT], "page %d" % number)
+            # The rule is the last row: the prompt, which asks for a key on
+            # a caller's screen, is not on the page.
+            self.assertEqual(texts[-1:], [FOOTER], "page %d: %s" % (number, texts))
+        for name in FIXTURES:
+            with self.subTest(fixture=name):
+                self.load(name)
+                text = self.driver.execute_script("return document.body.textContent")
+                self.assertNotIn("PreSS", text)
+                self.assertNotIn(PROMPT.strip(), text)
+                if name in ("example", "sysop", "long"):
+                    self.assertIn(FOOTER, text)
         self.assertEqual([row["text"].rstrip(" ") for row in pages[1]["rows"][:3]],
                          ["░▒▓█  T H E   Q U O R L I N   B B S   N E W S  █▓▒░",
                           "Subject:[New file areas]", "Article:[ 1 ]"])
@@ -526,7 +609,9 @@ class Browser(unittest.TestCase):
         # (100vw): the browser's own scrollbars are hidden here, so a margin
         # of their width at the body's right stands in for one. Where the
         # font follows the window, every page then scrolls a few pixels.
-        for width in (500, 700):
+        # (Below some 600 pixels the font stays at 12 pixels and the rows
+        # scroll sideways instead.)
+        for width in (640, 700):
             with self.subTest(width=width):
                 self.load("example", width)
                 self.driver.execute_script("document.body.style.marginRight = '17px'")
@@ -547,10 +632,11 @@ class Browser(unittest.TestCase):
                 self.assertLessEqual(box["outerRight"], width + 0.5, "page %d reaches past the window" % number)
             # The rows fit in the pre and the section, or one of them
             # scrolls sideways (never at 800 pixels, where they fit).
+            # A pre wider than its section is scrolled by the section.
             scrolling = [box for box in page["boxes"] if box["scrollWidth"] > box["clientWidth"]]
-            for box in scrolling:
+            if scrolling:
                 self.assertNotEqual(width, 800, "page %d scrolls at 800 pixels" % number)
-                self.assertIn(box["overflowX"], ("auto", "scroll"), "page %d is cut off" % number)
+                self.assertIn(page["boxes"][-1]["overflowX"], ("auto", "scroll"), "page %d is cut off" % number)
             for row in page["rows"]:
                 if not row["rects"]:
                     continue
@@ -599,8 +685,11 @@ class Browser(unittest.TestCase):
     def test_no_markup_of_the_news_reaches_the_page(self):
         console, requests = self.load("markup")
         page = self.driver.execute_script(ELEMENTS_JS)
-        for tag in ("script", "img", "iframe", "a", "p", "b", "link"):
+        for tag in ("script", "img", "iframe", "p", "b", "link"):
             self.assertNotIn(tag, page["tags"], "a <%s> from the news" % tag)
+        links = self.driver.execute_script(
+            "return Array.from(document.querySelectorAll('a')).map(a => [!!a.closest('nav'), a.getAttribute('href')])")
+        self.assertEqual(links, [[True, "#article-1"]], "the one link is the list's, to the article")
         self.assertEqual(page["tags"].count("style"), 1)
         self.assertEqual(page["tags"].count("pre"), page["sections"])
         self.assertEqual(page["sections"], 2)
@@ -620,9 +709,12 @@ class Browser(unittest.TestCase):
                 self.assertEqual(requests, [self.compiled[name].url])
 
     def test_the_policy_forbids_script_and_every_outside_resource(self):
+        self.check_probes_are_refused("example")
+
+    def check_probes_are_refused(self, name):
         # The test's own probes, one of each kind, are refused: the inline
         # script does not run, and no request is answered.
-        self.load("example")
+        self.load(name)
         title = self.driver.execute_script("return document.title")
         probe = "file://" + self.compiled["every-byte"].path
         self.assertEqual(self.driver.execute_script(PROBE_JS, probe), title, "an inline script ran")
@@ -646,29 +738,199 @@ class Browser(unittest.TestCase):
         for what in ("the script", "the stylesheet", "inline script", "the image", "Framing"):
             self.assertTrue(any(what in message for message in refused), "%s was not refused: %s" % (what, refused))
 
-    def test_a_screenshot_of_the_example_matches_its_golden_picture(self):
+    def test_the_title_and_language_are_the_sysops_or_else_the_news_and_its_date_in_english(self):
+        for name, title, language in (("example", "News of the board, compiled 2026-12-22", "en"),
+                                      ("sysop", SYSOP_TITLE, "de")):
+            with self.subTest(fixture=name):
+                self.load(name)
+                page = self.driver.execute_script(ELEMENTS_JS)
+                self.assertEqual(page["title"], title)
+                self.assertEqual(page["lang"], language)
+                self.assertEqual(self.driver.execute_script("return document.querySelector('h1').textContent"), title)
+
+    def test_each_article_is_an_anchor_under_a_heading_of_its_subject_listed_at_the_top(self):
+        example = ["New file areas", "Holiday hours", "The sixteen colours"]
+        subjects = {"example": example, "sysop": example, "markup": ["<script>alert(3)</script>"],
+                    "every-byte": ["Colours"], "art": ["File areas"],
+                    "long": ["Long article %d" % n for n in range(1, 6)]}
+        self.assertEqual(sorted(subjects), sorted(FIXTURES))
+        for name, expected in subjects.items():
+            with self.subTest(fixture=name):
+                self.load(name)
+                found = self.driver.execute_script(STRUCTURE_JS)
+                anchors = ["article-%d" % n for n in range(1, len(expected) + 1)]
+                self.assertEqual(found["links"], [["#" + a, s] for a, s in zip(anchors, expected)])
+                self.assertEqual([article["id"] for article in found["articles"]], anchors)
+                for article, subject in zip(found["articles"], expected):
+                    heading = article["heading"]
+                    self.assertEqual((heading["tag"], heading["text"]), ("h2", subject))
+                    # The page's own subject row shows it: the heading is
+                    # there for screen readers and search engines alone.
+                    self.assertIn("Subject:[%s]" % subject, article["rows"])
+                    self.assertLessEqual(max(heading["width"], heading["height"]), 1, subject)
+                    self.assertEqual((heading["display"], heading["visibility"]), ("block", "visible"))
+                # The text before the first article: pages of their own,
+                # before it and in no article.
+                pages_before = {"every-byte": 2}.get(name, 1)
+                self.assertEqual([page["id"] for page in found["alone"]],
+                                 ["page-%d" % n for n in range(1, pages_before + 1)])
+                self.assertTrue(all(page["beforeArticles"] for page in found["alone"]))
+                if name == "long":
+                    self.assertIn("Welcome, before the first article", found["alone"][0]["text"])
+                # What a screen reader reads: the title, then each subject,
+                # as headings.
+                self.driver.execute_cdp_cmd("Accessibility.enable", {})
+                tree = self.driver.execute_cdp_cmd("Accessibility.getFullAXTree", {})["nodes"]
+                headings = [node["name"]["value"] for node in tree
+                            if node.get("role", {}).get("value") == "heading" and not node.get("ignored")]
+                self.assertEqual(headings, [found["title"]] + expected)
+        # A link of the list takes the reader to its article.
+        self.load("long")
+        self.driver.find_element("link text", "Long article 3").click()
+        where = self.driver.execute_script(
+            "return [location.hash, document.getElementById('article-3').getBoundingClientRect().top]")
+        self.assertEqual(where[0], "#article-3")
+        self.assertAlmostEqual(where[1], 0, delta=1)
+
+    def test_at_a_phones_width_the_text_is_12_pixels_high_at_least_and_rows_scroll_within_their_article(self):
+        for name in FIXTURES:
+            with self.subTest(fixture=name):
+                layout = self.rows_of(name, 390, True)
+                self.check_fit(layout, 390, True)
+                sizes = self.driver.execute_script(
+                    "return Array.from(document.querySelectorAll('pre, h1, li'))"
+                    ".map(e => parseFloat(getComputedStyle(e).fontSize))")
+                self.assertGreaterEqual(min(sizes), 12)
+                scrolled = 0
+                for number, page in enumerate(layout["pages"], 1):
+                    pre, section = page["boxes"]
+                    rights = [max(rect["right"] for rect in row["rects"]) for row in page["rows"] if row["rects"]]
+                    if rights and max(rights) > section["right"] + 0.5:
+                        # A row wider than the phone: the page scrolls
+                        # sideways, and nothing else does.
+                        self.assertGreater(section["scrollWidth"], section["clientWidth"], "page %d" % number)
+                        self.assertEqual(section["overflowX"], "auto")
+                        scrolled += 1
+                self.assertGreater(scrolled, 0, "no row is wider than the phone")
+
+    def test_printed_no_page_overflows_and_all_text_reads_dark_on_light(self):
+        for name in FIXTURES:
+            with self.subTest(fixture=name):
+                self.load(name)
+                self.driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"media": "print"})
+                try:
+                    layout = self.driver.execute_script(ROWS_JS)
+                    texts = self.driver.execute_script(TEXT_COLOURS_JS)
+                finally:
+                    self.driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"media": "", "features": []})
+                for number, page in enumerate(layout["pages"], 1):
+                    for box in page["boxes"]:
+                        self.assertLessEqual(box["scrollWidth"], box["clientWidth"], "page %d scrolls" % number)
+                        self.assertEqual(box["overflowX"], "visible", "page %d" % number)
+                    for row in page["rows"]:
+                        tops = {round(rect["top"]) for rect in row["rects"]}
+                        self.assertLessEqual(len(tops), 1, "page %d: the row %r wraps" % (number, row["text"]))
+                self.assertGreater(len(texts), 0)
+                for text in texts:
+                    colour, backdrop = rgb(text["colour"]), rgb(text["backdrop"])
+                    # Black on black stays unseen, as on a caller's screen.
+                    if colour == backdrop:
+                        continue
+                    self.assertGreater(luminance(backdrop), 0.5, "a dark backdrop behind %r" % text["text"])
+                    self.assertGreaterEqual(contrast(colour, backdrop), 4.5,
+                                            "%r: %s on %s" % (text["text"], colour, backdrop))
+
+    def test_printed_each_article_is_kept_on_one_sheet_where_it_fits(self):
+        # Five articles of some 40 rows: two do not fit on an A4 sheet, so
+        # an article begun at the foot of one would be cut.
+        self.load("long")
+        pdf = base64.b64decode(self.driver.execute_cdp_cmd("Page.printToPDF", {
+            "paperWidth": 8.27, "paperHeight": 11.69, "marginTop": 0.4, "marginBottom": 0.4,
+            "marginLeft": 0.4, "marginRight": 0.4, "printBackground": False})["data"])
+        path = os.path.join(self.work, "long.pdf")
+        with open(path, "wb") as f:
+            f.write(pdf)
+        sheets = subprocess.run(["pdftotext", "-layout", path, "-"], capture_output=True, check=True,
+                                text=True).stdout.split("\f")
+        for number in range(1, 6):
+            with self.subTest(article=number):
+                holding = [k for k, sheet in enumerate(sheets)
+                           if "Long article %d]" % number in sheet or "of article %d\n" % number in sheet]
+                self.assertEqual(len(holding), 1, "article %d is on sheets %s" % (number, holding))
+                sheet = sheets[holding[0]]
+                self.assertIn("Line 36 of article %d" % number, sheet)
+                self.assertIn("12-22-2026", sheet, "the footer's rule")
+        self.assertGreaterEqual(len([sheet for sheet in sheets if sheet.strip()]), 5)
+
+    def test_the_sysops_style_sheet_applies_while_script_and_outside_resources_stay_refused(self):
+        self.load("sysop")
+        page = self.driver.execute_script(ELEMENTS_JS)
+        self.assertEqual(len(page["styles"]), 2)
+        self.assertEqual(page["styles"][1], SYSOP_STYLE.decode(), "the sheet, its line ends as a page reads them")
+        policy = {d.split()[0]: d.split()[1:] for d in page["policies"][0].split(";") if d.split()}
+        self.assertEqual(policy["style-src"], ["'sha256-%s'" % base64.b64encode(
+            hashlib.sha256(style.encode()).digest()).decode() for style in page["styles"]])
+        applied = self.driver.execute_script(
+            "return [getComputedStyle(document.querySelector('span.f4')).color,"
+            " getComputedStyle(document.querySelector('pre')).fontFamily]")
+        self.assertEqual(rgb(applied[0]), SYSOP_BLUE)
+        self.assertTrue(applied[1].startswith('"Board Mono"'), applied[1])
         self.load("example")
-        # Blinking is still (the example has none; a page's blink honours
-        # this), the window as tall as the page.
-        self.driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {
-            "media": "screen", "features": [{"name": "prefers-reduced-motion", "value": "reduce"}]})
-        height = self.driver.execute_script("return document.documentElement.scrollHeight")
-        self.view(800, height)
-        self.driver.execute_script("return document.fonts.ready.then(() => true)")
-        shot = self.driver.get_screenshot_as_png()
-        self.driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"media": "", "features": []})
-        if os.environ.get("QUORLIN_REMAKE_WEB_GOLDEN"):
-            with open(GOLDEN_PICTURE, "wb") as f:
-                f.write(shot)
-            print("Made %s (800 x %d)" % (GOLDEN_PICTURE, height))
-            return
-        differs = picture_difference(shot, GOLDEN_PICTURE)
-        if differs:
-            kept = os.path.abspath("web-page-actual.png")
-            with open(kept, "wb") as f:
-                f.write(shot)
-            self.fail("%s; the screenshot is %s (tools/remake-web-golden makes the golden picture "
-                      "afresh when the browser has changed)" % (differs, kept))
+        self.assertEqual(rgb(self.driver.execute_script(
+            "return getComputedStyle(document.querySelector('span.f4')).color")), (0, 0, 0xAA))
+        self.check_probes_are_refused("sysop")
+
+    def test_a_screenshot_of_the_example_matches_its_golden_picture(self):
+        # At 800 pixels, at a phone's 390, and printed: each as tall as the
+        # page, blinking still (the example has none; a page's blink
+        # honours this).
+        for view, (width, mobile, media) in SCREENSHOTS.items():
+            with self.subTest(view=view):
+                self.load("example", width, mobile)
+                self.driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {
+                    "media": media, "features": [{"name": "prefers-reduced-motion", "value": "reduce"}]})
+                try:
+                    height = self.driver.execute_script("return document.documentElement.scrollHeight")
+                    self.view(width, height, mobile)
+                    self.driver.execute_script("return document.fonts.ready.then(() => true)")
+                    shot = self.driver.get_screenshot_as_png()
+                finally:
+                    self.driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"media": "", "features": []})
+                golden = golden_picture(view)
+                if os.environ.get("QUORLIN_REMAKE_WEB_GOLDEN"):
+                    with open(golden, "wb") as f:
+                        f.write(shot)
+                    print("Made %s (%d x %d)" % (golden, width, height))
+                    continue
+                differs = picture_difference(shot, golden)
+                if differs:
+                    kept = os.path.abspath("%s-actual.png" % os.path.basename(golden)[:-4])
+                    with open(kept, "wb") as f:
+                        f.write(shot)
+                    self.fail("%s; the screenshot is %s (tools/remake-web-golden makes the golden pictures "
+                              "afresh when the browser has changed)" % (differs, kept))
+
+
+# The views of the golden pictures: (width, a phone's screen, media).
+SCREENSHOTS = {"800": (800, False, "screen"), "390": (390, True, "screen"), "print": (800, False, "print")}
+
+
+def golden_picture(view):
+    return GOLDEN_PICTURE if view == "800" else GOLDEN_PICTURE[:-4] + "-%s.png" % view
+
+
+def luminance(colour):
+    def channel(value):
+        value /= 255
+        return value / 12.92 if value <= 0.03928 else ((value + 0.055) / 1.055) ** 2.4
+    r, g, b = (channel(v) for v in colour)
+    return 0.2126 * r + 0.7152 * g + 0.0722 * b
+
+
+def contrast(a, b):
+    """The contrast ratio of two colours, as WCAG defines it."""
+    lighter, darker = sorted((luminance(a), luminance(b)), reverse=True)
+    return (lighter + 0.05) / (darker + 0.05)
 
 
 def picture_difference(png, golden_path):
@@ -719,7 +981,7 @@ class Checker(unittest.TestCase):
                 document = parser.parse(compiled.page, transport_encoding="utf-8")
                 self.assertEqual(parser.errors, [], "(line, column), error")
                 self.assertEqual(compiled.page[:16].lower(), b"<!doctype html>\n")
-                self.assertEqual(document.get("lang"), "en")
+                self.assertEqual(document.get("lang"), "de" if name == "sysop" else "en")
                 self.assertIsNotNone(document.find("head/title"))
 
 
@@ -739,6 +1001,8 @@ def main():
     if OPTIONS.suite == "Browser":
         needs.append((not shutil.which("chromium"), "Chromium is not installed (package chromium; "
                                                     "./setup test installs it)"))
+        needs.append((not shutil.which("pdftotext"), "pdftotext is not installed (package poppler-utils; "
+                                                     "./setup test installs it)"))
     else:
         needs.append((not shutil.which("tidy"), "tidy is not installed (package tidy; ./setup test installs it)"))
     for missing, reason in needs:
