@@ -26,10 +26,9 @@ constexpr Option kOptions[] = {
 };
 
 constexpr std::string_view kUsage =
-    "Compiles News.TXT of the current directory into News.Ans, the board's\n"
-    "display file: code page 437 text with ANSI colours, every article on its\n"
-    "own page. The banner of each article is the first line of Head.Ans.\n"
-    "Every run replaces News.Ans; other arguments are ignored.\n"
+    "Compiles News.TXT of this directory into News.Ans, the board's display file:\n"
+    "code page 437 with ANSI colours, each article on its own page under the first\n"
+    "line of Head.Ans. Every run replaces News.Ans; other arguments are ignored.\n"
     "\n"
     "  --check         compile, writing nothing: status 255 if a run would fail, 1\n"
     "                  if text is lost (LF ends, lone LF, DATE[/SUBJECT[ run on, ^Z)\n"
