@@ -293,9 +293,13 @@ bool LineRun::putAll(std::size_t& lines, std::string_view& line, Reading&& readi
               }
               if (bytes[at + 3] != ']') goto leaveAtTag;
               // A code that is none (not 00 to 15) puts nothing, the tag
-              // gone all the same, and is told to the census.
+              // gone all the same, and is told to the census; unless a CR
+              // in it ends the line there, and the "]" is the next line's.
               const unsigned sum = codes.tens[bytes[at + 1]] + codes.ones[bytes[at + 2]];
-              if (sum >= 16) [[unlikely]] census.noteAt(Slip::kColourCode, taken + 1);
+              if (sum >= 16) [[unlikely]] {
+                if (bytes[at + 1] == TextInput::kCr || bytes[at + 2] == TextInput::kCr) goto leaveAtTag;
+                census.noteAt(Slip::kColourCode, taken + 1);
+              }
               const std::size_t run = tag - i;
               copyShort(out, bytes + i, run);
               out += run;

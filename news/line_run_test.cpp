@@ -145,7 +145,10 @@ TEST(LineRun, PutsWhatTheScannerPutsAtEveryOffset) {
   const std::vector<std::string> tags = {
       "COLOUR[12]", "colour[07]", "DATE[01/02/95]", "Date[]", "DATE[sixteen bytes!]", "SUBJECT[News]",
       "COLOUR[99]", "COLOUR[1]",  "COLOR[12]",      "[",      "COLOUR[12]COLOUR[03]", "DATE[a]DATE[b]",
-      "DATE[x]COLOUR[04]", "COLOUR[05]DATE[d]", "DATE[no end", "\t", "\x1b[0m", "DATE[a[b]"};
+      "DATE[x]COLOUR[04]", "COLOUR[05]DATE[d]", "DATE[no end", "\t", "\x1b[0m", "DATE[a[b]",
+      // A colour tag's "]" in the line after: no tag, as the scanner reads
+      // the line; one with a lone LF in its code has none.
+      "COLOUR[1\r]", "COLOUR[\r\n]", "colour[\r]]", "COLOUR[1\n]", "COLOUR[[1]"};
   std::vector<std::string> files;
   for (const std::string& tag : tags) {
     for (std::size_t length = 0; length <= 70; length += 1 + length / 16) {
