@@ -38,6 +38,17 @@ std::string article(const std::string& banner, const std::string& subject) {
 
 using Warnings = EndToEnd;
 
+// A plain run on `news` and `head` in a fresh directory, the clock frozen.
+RunResult compiledIn(const std::string& news, const std::string& head) {
+  ScratchDir here;
+  here.write("News.TXT", news);
+  here.write("Head.Ans", head);
+  RunOptions options;
+  options.directory = here.path();
+  options.frozenClock = kFrozenAt;
+  return runQuorlin(options);
+}
+
 TEST_F(Warnings, EachTrapIsNamedAndNothingElseChanges) {
   const std::string art = "\xB0\xB1\xB2\xDB COLOUR[12]\xC9\xCD\xCD\xBB \xC4\xC4\xC4 \x82t\x82";
   // One block of 512 bytes whose only bytes above 127, three UTF-8 letters,
@@ -219,13 +230,7 @@ TEST_F(Warnings, EachSilentLossIsNamedAtItsFirstLine) {
            wayOut(WayOut::kCp1252, "News.TXT")},
   };
   for (const auto& c : cases) {
-    ScratchDir here;
-    here.write("News.TXT", c.news);
-    here.write("Head.Ans", c.head);
-    RunOptions options;
-    options.directory = here.path();
-    options.frozenClock = kFrozenAt;
-    const RunResult result = runQuorlin(options);
+    const RunResult result = compiledIn(c.news, c.head);
     EXPECT_EQ(result.exitStatus, 0) << c.name;
     EXPECT_TRUE(sameBytes(result.output, kStartBytes + kDoneBytes)) << c.name;
     EXPECT_TRUE(sameBytes(result.errors, c.errors)) << c.name;
@@ -238,13 +243,7 @@ TEST_F(Warnings, NoneOnCleanNews) {
   const std::string root = sourceDir();
   for (const std::string& from : {root + "/examples/", root + "/tests/samples/french-437/",
                                  root + "/tests/samples/german-437/", root + "/tests/samples/art-437/"}) {
-    ScratchDir here;
-    here.write("News.TXT", readFile(from + "News.TXT"));
-    here.write("Head.Ans", readFile(from + "Head.Ans"));
-    RunOptions options;
-    options.directory = here.path();
-    options.frozenClock = kFrozenAt;
-    const RunResult result = runQuorlin(options);
+    const RunResult result = compiledIn(readFile(from + "News.TXT"), readFile(from + "Head.Ans"));
     EXPECT_EQ(result.exitStatus, 0) << from;
     EXPECT_TRUE(sameBytes(result.errors, "")) << from;
   }
@@ -268,13 +267,7 @@ TEST_F(Warnings, NoneForWhatCallersSeeWhole) {
       {"a banner and empty lines", "SUBJECT[a]\r\n", "NEWS\r\n\r\n\r\n"},
   };
   for (const auto& c : cases) {
-    ScratchDir here;
-    here.write("News.TXT", c.news);
-    here.write("Head.Ans", c.head);
-    RunOptions options;
-    options.directory = here.path();
-    options.frozenClock = kFrozenAt;
-    const RunResult result = runQuorlin(options);
+    const RunResult result = compiledIn(c.news, c.head);
     EXPECT_EQ(result.exitStatus, 0) << c.name;
     EXPECT_TRUE(sameBytes(result.errors, "")) << c.name;
   }
