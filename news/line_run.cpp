@@ -34,4 +34,10 @@ void LineRun::writePassed(const Passed* passed, std::size_t count, const unsigne
   output_.endLines({put, nullptr});
 }
 
+bool LineRun::tellCodeless(TextCensus& census, const unsigned char* code, std::size_t line) {
+  if (code[0] == TextInput::kCr || code[1] == TextInput::kCr) return false;
+  census.noteAt(Slip::kColourCode, line);
+  return true;
+}
+
 }  // namespace quorlin

@@ -112,6 +112,12 @@ class LineRun {
   [[gnu::noinline]] void writePassed(const Passed* passed, std::size_t count, const unsigned char* bytes,
                                      char* put, std::size_t& lines, std::string_view& line);
 
+  // A colour tag with no code, its two code bytes at `code`, in the line
+  // `line`: told to the census, and true; false, with nothing told, when a
+  // CR among them ends the line there, which then holds no tag. Out of
+  // line: the walk's registers are not its to spend.
+  [[gnu::noinline]] static bool tellCodeless(TextCensus& census, const unsigned char* code, std::size_t line);
+
   // The scanner's tables of the colour codes, or, for escapes too long for
   // them, tables in which no pair of characters is a code.
   const LineScanner::ColourCodes* codes_;
@@ -297,8 +303,7 @@ bool LineRun::putAll(std::size_t& lines, std::string_view& line, Reading&& readi
               // in it ends the line there, and the "]" is the next line's.
               const unsigned sum = codes.tens[bytes[at + 1]] + codes.ones[bytes[at + 2]];
               if (sum >= 16) [[unlikely]] {
-                if (bytes[at + 1] == TextInput::kCr || bytes[at + 2] == TextInput::kCr) goto leaveAtTag;
-                census.noteAt(Slip::kColourCode, taken + 1);
+                if (!tellCodeless(census, bytes + at + 1, taken + 1)) goto leaveAtTag;
               }
               const std::size_t run = tag - i;
               copyShort(out, bytes + i, run);
