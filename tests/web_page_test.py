@@ -13,7 +13,8 @@ every colour code, one whose News.TXT and Head.Ans are full of markup. Then
             width at 800 pixels and at a phone's 360, no wrapped row, no
             markup from the news, no console message and no request but
             the page; and a screenshot of the example against its golden
-            picture (tools/remake-web-golden makes it afresh).
+            picture, each colour channel of each pixel (tools/remake-web-golden
+            makes it afresh), a comparison shown to see the smallest faults.
   Checker   tidy and html5lib's strict parser find no fault in the pages.
 
 Nothing of the page is read by the rules that made it: the glyphs are
@@ -597,8 +598,12 @@ class Browser(unittest.TestCase):
         for what in ("the script", "the stylesheet", "inline script", "the image", "Framing"):
             self.assertTrue(any(what in message for message in refused), "%s was not refused: %s" % (what, refused))
 
-    def test_a_screenshot_of_the_example_matches_its_golden_picture(self):
+    def screenshot_of_the_example(self, change=None):
+        """The example's page as the golden picture shows it, after the
+        script `change` (run by the test, not by the page) when given."""
         self.load("example")
+        if change:
+            self.driver.execute_script(change)
         # Blinking is still (the example has none; a page's blink honours
         # this), the window as tall as the page.
         self.driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {
@@ -608,6 +613,10 @@ class Browser(unittest.TestCase):
         self.driver.execute_script("return document.fonts.ready.then(() => true)")
         shot = self.driver.get_screenshot_as_png()
         self.driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"media": "", "features": []})
+        return shot, height
+
+    def test_a_screenshot_of_the_example_matches_its_golden_picture(self):
+        shot, height = self.screenshot_of_the_example()
         if os.environ.get("QUORLIN_REMAKE_WEB_GOLDEN"):
             with open(GOLDEN_PICTURE, "wb") as f:
                 f.write(shot)
@@ -621,12 +630,48 @@ class Browser(unittest.TestCase):
             self.fail("%s; the screenshot is %s (tools/remake-web-golden makes the golden picture "
                       "afresh when the browser has changed)" % (differs, kept))
 
+    def test_the_golden_picture_tells_the_smallest_faults_apart(self):
+        # Each fault in one place of the first article's page only: the
+        # comparison must see it, so that a page drawn wrong cannot pass.
+        first_text = """
+            function firstText(test) {
+              const walk = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
+              for (let node = walk.nextNode(); node; node = walk.nextNode()) if (test(node.data)) return node;
+              throw new Error("no such text");
+            }
+        """
+        faults = [
+            ("the footer's blue rule drawn black",
+             "document.querySelector('#page-2 .f4').style.color = '#000';"),
+            ("the prompt's \u25C4 drawn as \u25C0",
+             first_text + "const n = firstText(t => t.includes('\u25C4')); n.data = n.data.replace('\u25C4', '\u25C0');"),
+            ("a second of the time changed",
+             first_text + "const n = firstText(t => t === '13:05:09'); n.data = '13:05:08';"),
+            ("a digit of the date changed",
+             first_text + "const n = firstText(t => t === '12-22-2026'); n.data = '12-23-2026';"),
+            ("a subject in other letter case",
+             first_text + "const n = firstText(t => t === 'New file areas'); n.data = 'New File Areas';"),
+        ]
+        for name, change in faults:
+            with self.subTest(fault=name):
+                shot, _ = self.screenshot_of_the_example(change)
+                self.assertIsNotNone(picture_difference(shot, GOLDEN_PICTURE), "the comparison passes " + name)
+
+
+# A pixel is off when one of its colour channels differs from the golden
+# picture's by more than this (of 255): the edges of glyphs move a little
+# between runs of a browser's rasteriser, a colour or a glyph that is
+# wrong moves a channel by far more (the darkest colour of the palette,
+# the blue of 00 00 AA, is 170 from black).
+CHANNEL_ALLOWANCE = 40
+# How many pixels may be off: fewer than a changed digit makes.
+PIXELS_ALLOWED = 4
+
 
 def picture_difference(png, golden_path):
     """What differs between a screenshot and the golden picture, or None:
-    the same size, and at most 0.2% of the pixels off by more than a
-    little in any channel (the edges of glyphs move a little between
-    versions of the browser's rasteriser)."""
+    the same size, and at most PIXELS_ALLOWED pixels with a colour channel
+    off by more than CHANNEL_ALLOWANCE."""
     import io
     from PIL import Image, ImageChops
 
@@ -634,12 +679,13 @@ def picture_difference(png, golden_path):
     golden = Image.open(golden_path).convert("RGB")
     if shot.size != golden.size:
         return "the screenshot is %dx%d, the golden picture %dx%d" % (shot.size + golden.size)
-    difference = ImageChops.difference(shot, golden).convert("L").point(lambda v: 255 if v > 48 else 0)
-    off = difference.histogram()[255]
-    allowed = shot.size[0] * shot.size[1] // 500
-    if off > allowed:
-        return "%d pixels differ from the golden picture (at most %d may), within %s" % (
-            off, allowed, difference.getbbox())
+    red, green, blue = ImageChops.difference(shot, golden).split()
+    most = ImageChops.lighter(ImageChops.lighter(red, green), blue)
+    off_pixels = most.point(lambda v: 255 if v > CHANNEL_ALLOWANCE else 0)
+    off = off_pixels.histogram()[255]
+    if off > PIXELS_ALLOWED:
+        return "%d pixels differ from the golden picture by more than %d in a colour channel " \
+               "(at most %d may), within %s" % (off, CHANNEL_ALLOWANCE, PIXELS_ALLOWED, off_pixels.getbbox())
     return None
 
 
