@@ -37,6 +37,9 @@ depends="$(dpkg-deb -f "$deb" Depends)"
 echo "Depends: $depends"
 echo "$depends" | grep -q "libc6 (" || { echo "no libc6 in Depends"; exit 1; }
 if echo "$depends" | grep -q -- "-cross"; then echo "a cross package in Depends"; exit 1; fi
+# bash completes the options only with bash-completion, which loads the
+# completion the package ships.
+dpkg-deb -f "$deb" Recommends | grep -q -w "bash-completion" || { echo "no bash-completion in Recommends"; exit 1; }
 
 if command -v lintian >/dev/null; then
   lintian --fail-on error "$deb" >/dev/null 2>&1
