@@ -115,7 +115,7 @@ std::string helpText(CommandLineStyle style) {
   text += style == CommandLineStyle::kDos ? kManualDos : kManualPosix;
   if (style == CommandLineStyle::kDos) {
     const std::size_t at = text.find("  -V");
-    text.insert(text.find('\n', at) + 1, "  /?, -?         the same as --help\n");
+    text.insert(text.find('\n', at) + 1, "  /?, -?          the same as --help\n");
   }
   return text;
 }

@@ -129,7 +129,15 @@ TEST(CommandLine, TheHelpNamesTheFilesTheOptionsAndTheManual) {
     EXPECT_EQ(help.find('\r'), std::string::npos);
     std::size_t start = 0;
     for (std::size_t end; (end = help.find('\n', start)) != std::string::npos; start = end + 1) {
-      EXPECT_LE(end - start, 79u) << help.substr(start, end - start);
+      const std::string line = help.substr(start, end - start);
+      EXPECT_LE(line.size(), 79u) << line;
+      // Each option's words, and the lines that go on from them, stand in
+      // one column.
+      const bool option = line.rfind("  -", 0) == 0 || line.rfind("  /", 0) == 0;
+      const bool goesOn = line.rfind("   ", 0) == 0 && line.find("quorlin") == std::string::npos;
+      if (option || goesOn) {
+        EXPECT_EQ(line.find_first_not_of(' ', option ? line.find("  ", 2) : 0), 18u) << line;
+      }
     }
   }
 }
