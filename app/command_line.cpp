@@ -35,12 +35,12 @@ constexpr std::string_view kUsage =
     "  --atomic        replace News.Ans in one step once compiled and no text lost\n"
     "  --board NAME    the pause code: plain (byte 1) or synchronet (Ctrl-A P)\n"
     "  --html FILE     once compiled, also write the news to FILE as a web page\n"
-    "  --title TEXT, --lang CODE, --css FILE  its title, language and style sheet\n"
+    "  --title TEXT, --lang CODE, --css FILE\n"
+    "                  the web page's title, language and style sheet\n"
     "  --utf8 FILE     the same news as UTF-8 text in ANSI colours\n"
     "  --preview       show News.Ans page by page as a caller sees it (q ends)\n"
     "  -h, --help      show this help and exit\n"
     "  -V, --version   show the version and exit\n"
-    "\n"
     "Exit status 0 compiled, 1 a rendition or --preview failed or text would be\n"
     "lost, 255 a failure (its report on standard output), 2 a wrong command line.\n";
 
@@ -201,7 +201,7 @@ std::string helpText(CommandLineStyle style) {
   text += style == CommandLineStyle::kDos ? kManualDos : kManualPosix;
   if (style == CommandLineStyle::kDos) {
     const std::size_t at = text.find("  -V");
-    text.insert(text.find('\n', at) + 1, "  /?, -?         the same as --help\n");
+    text.insert(text.find('\n', at) + 1, "  /?, -?          the same as --help\n");
   }
   return text;
 }

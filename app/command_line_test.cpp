@@ -135,7 +135,7 @@ TEST(CommandLine, TheHelpNamesTheFilesTheOptionsAndTheManual) {
     const std::string help = helpText(style);
     for (const char* word : {"Usage: quorlin", "News.TXT", "News.Ans", "Head.Ans", "--help", "--version",
                              "  --check ", "  --atomic ", "  --html FILE ", "  --utf8 FILE ", "  --preview ",
-                             "  --board NAME ", "synchronet", "  --title TEXT, --lang CODE, --css FILE ",
+                             "  --board NAME ", "synchronet", "  --title TEXT, --lang CODE, --css FILE\n",
                              "-h,", "-V,", "255",
                              // the status of a rendition not written or a preview not shown
                              "1 a rendition or --preview failed",
@@ -154,7 +154,17 @@ TEST(CommandLine, TheHelpNamesTheFilesTheOptionsAndTheManual) {
     EXPECT_EQ(help.find('\r'), std::string::npos);
     std::size_t start = 0;
     for (std::size_t end; (end = help.find('\n', start)) != std::string::npos; start = end + 1) {
-      EXPECT_LE(end - start, 79u) << help.substr(start, end - start);
+      const std::string line = help.substr(start, end - start);
+      EXPECT_LE(line.size(), 79u) << line;
+      // Each option's words, and the lines that go on from them, stand in
+      // one column.
+      const bool option = line.rfind("  -", 0) == 0 || line.rfind("  /", 0) == 0;
+      const bool goesOn = line.rfind("   ", 0) == 0 && line.find("quorlin") == std::string::npos;
+      // An option line too wide for its words has them on the next line.
+      const bool wordsBelow = option && line.find("  ", 2) == std::string::npos;
+      if ((option && !wordsBelow) || goesOn) {
+        EXPECT_EQ(line.find_first_not_of(' ', option ? line.find("  ", 2) : 0), 18u) << line;
+      }
     }
   }
 }

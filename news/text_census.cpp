@@ -24,10 +24,10 @@ struct Advice {
   const char* cp1252;
 };
 constexpr Advice kAdvice[] = {
-    {"Convert it with unix2dos, or set the editor to save CR LF line ends\n",
-     "Convert it with iconv -f UTF-8 -t CP437//TRANSLIT\n",
-     "Convert it with iconv -f WINDOWS-1252 -t CP437//TRANSLIT\n"},
-    {"In Notepad, choose Windows (CRLF) line ends (the status bar) and save; or in PowerShell: "
+    {"Convert it with unix2dos -f FILE (package dos2unix), or set the editor to save CR LF line ends\n",
+     "Convert it with iconv -f UTF-8 -t CP437//TRANSLIT FILE >FILE.437 && mv FILE.437 FILE\n",
+     "Convert it with iconv -f WINDOWS-1252 -t CP437//TRANSLIT FILE >FILE.437 && mv FILE.437 FILE\n"},
+    {"Where Notepad's status bar offers Windows (CRLF) line ends, choose them and save; otherwise in PowerShell: "
      "$e=[Text.Encoding]::GetEncoding(28591); $f=\"$PWD\\FILE\"; "
      "[IO.File]::WriteAllText($f, ([IO.File]::ReadAllText($f,$e) -replace \"\\r?\\n\",\"`r`n\"), $e)\n",
      "Notepad cannot save code page 437: in PowerShell, $f=\"$PWD\\FILE\"; "
@@ -37,10 +37,14 @@ constexpr Advice kAdvice[] = {
      "[Text.Encoding]::GetEncoding(437))\n"},
 };
 
-// The advice `text` for the file `name`, FILE in it standing for the name.
+// The advice `text` for the file `name`, each FILE in it standing for the
+// name. (unix2dos needs -f for Head.Ans, whose escapes it takes for binary;
+// iconv writes a new file, which then takes the old one's place.)
 std::string adviceFor(const char* text, std::string_view name) {
   std::string advice = text;
-  if (const std::size_t at = advice.find("FILE"); at != std::string::npos) advice.replace(at, 4, name);
+  for (std::size_t at = advice.find("FILE"); at != std::string::npos; at = advice.find("FILE", at + name.size())) {
+    advice.replace(at, 4, name);
+  }
   return advice;
 }
 

@@ -30,18 +30,21 @@ TEST(TextCensus, WarnsOfEachTrap) {
   census.noteNews(true, false, encodingOf("\xEF\xBB\xBF" "Caf\xC3\xA9\ncr\xC3\xA8me\n"));
   EXPECT_EQ(census.warnings(),
             "quorlin: warning: News.TXT has LF line ends and no CR: it reads as one line. Convert it with "
-            "unix2dos, or set the editor to save CR LF line ends\n"
+            "unix2dos -f News.TXT (package dos2unix), or set the editor to save CR LF line ends\n"
             "quorlin: warning: News.TXT begins with a UTF-8 byte-order mark, which callers see as three stray "
-            "characters. Convert it with iconv -f UTF-8 -t CP437//TRANSLIT\n"
+            "characters. Convert it with iconv -f UTF-8 -t CP437//TRANSLIT News.TXT >News.TXT.437 && mv "
+            "News.TXT.437 News.TXT\n"
             "quorlin: warning: News.TXT is UTF-8, not code page 437 (3 characters of two bytes or more): "
             "callers see each as two or three stray characters. Convert it with iconv -f UTF-8 -t "
-            "CP437//TRANSLIT\n"
+            "CP437//TRANSLIT News.TXT >News.TXT.437 && mv News.TXT.437 News.TXT\n"
             "quorlin: warning: News.TXT lines 2 and 5: 2 body lines pass the 80-column screen and wrap: with the "
             "20-space indent, a line's text has 60 columns, colour tags taking none\n"
             "quorlin: warning: Head.Ans has LF line ends and no CR: its first line, the banner, runs to the end "
-            "of the file. Convert it with unix2dos, or set the editor to save CR LF line ends\n"
+            "of the file. Convert it with unix2dos -f Head.Ans (package dos2unix), or set the editor to save CR "
+            "LF line ends\n"
             "quorlin: warning: Head.Ans begins with a UTF-8 byte-order mark, which callers see as three stray "
-            "characters. Convert it with iconv -f UTF-8 -t CP437//TRANSLIT\n");
+            "characters. Convert it with iconv -f UTF-8 -t CP437//TRANSLIT Head.Ans >Head.Ans.437 && mv "
+            "Head.Ans.437 Head.Ans\n");
 }
 
 TEST(TextCensus, CountsScreenColumns) {
@@ -139,13 +142,13 @@ TEST(TextCensus, AdviceInTheHostsWords) {
   TextCensus census;
   census.noteNews(true, false, encodingOf("a\nb\n"));
   EXPECT_EQ(census.warnings(AdviceStyle::kWindows),
-            "quorlin: warning: News.TXT has LF line ends and no CR: it reads as one line. In Notepad, choose "
-            "Windows (CRLF) line ends (the status bar) and save; or in PowerShell: "
+            "quorlin: warning: News.TXT has LF line ends and no CR: it reads as one line. Where Notepad's "
+            "status bar offers Windows (CRLF) line ends, choose them and save; otherwise in PowerShell: "
             "$e=[Text.Encoding]::GetEncoding(28591); $f=\"$PWD\\News.TXT\"; [IO.File]::WriteAllText($f, "
             "([IO.File]::ReadAllText($f,$e) -replace \"\\r?\\n\",\"`r`n\"), $e)\n");
   EXPECT_EQ(census.warnings(AdviceStyle::kUnix),
             "quorlin: warning: News.TXT has LF line ends and no CR: it reads as one line. Convert it with "
-            "unix2dos, or set the editor to save CR LF line ends\n");
+            "unix2dos -f News.TXT (package dos2unix), or set the editor to save CR LF line ends\n");
 }
 
 }  // namespace

@@ -69,16 +69,18 @@ inline std::string wayOut(WayOut way, const std::string& name) {
   if (!testingWindowsProgram()) {
     switch (way) {
       case WayOut::kLineEnds:
-        return "Convert it with unix2dos, or set the editor to save CR LF line ends\n";
+        return "Convert it with unix2dos -f " + name + " (package dos2unix), or set the editor to save CR LF line ends\n";
       case WayOut::kUtf8:
-        return "Convert it with iconv -f UTF-8 -t CP437//TRANSLIT\n";
+        return "Convert it with iconv -f UTF-8 -t CP437//TRANSLIT " + name + " >" + name + ".437 && mv " + name +
+               ".437 " + name + "\n";
       case WayOut::kCp1252:
-        return "Convert it with iconv -f WINDOWS-1252 -t CP437//TRANSLIT\n";
+        return "Convert it with iconv -f WINDOWS-1252 -t CP437//TRANSLIT " + name + " >" + name + ".437 && mv " +
+               name + ".437 " + name + "\n";
     }
   }
   switch (way) {
     case WayOut::kLineEnds:
-      return "In Notepad, choose Windows (CRLF) line ends (the status bar) and save; or in PowerShell: "
+      return "Where Notepad's status bar offers Windows (CRLF) line ends, choose them and save; otherwise in PowerShell: "
              "$e=[Text.Encoding]::GetEncoding(28591); $f=\"$PWD\\" + name +
              "\"; [IO.File]::WriteAllText($f, ([IO.File]::ReadAllText($f,$e) -replace \"\\r?\\n\",\"`r`n\"), $e)\n";
     case WayOut::kUtf8:

@@ -37,6 +37,9 @@ depends="$(dpkg-deb -f "$deb" Depends)"
 echo "Depends: $depends"
 echo "$depends" | grep -q "libc6 (" || { echo "no libc6 in Depends"; exit 1; }
 if echo "$depends" | grep -q -- "-cross"; then echo "a cross package in Depends"; exit 1; fi
+# bash completes the options only with bash-completion, which loads the
+# completion the package ships.
+dpkg-deb -f "$deb" Recommends | grep -q -w "bash-completion" || { echo "no bash-completion in Recommends"; exit 1; }
 
 if command -v lintian >/dev/null; then
   lintian --fail-on error "$deb" >/dev/null 2>&1
@@ -165,16 +168,30 @@ if command -v systemd-analyze >/dev/null; then
     test -z "$verified" || { echo "systemd-analyze verify $1: $verified"; exit 1; }
   }
   verify_units "as shipped"
-  # The README's drop-in for the board's own user and a News.Ans linked
-  # into another directory, found beside the units as systemctl edit
-  # leaves it in /etc/systemd/system.
-  dropin="$(sed -n '/^## Running it every night/,/^## [^R]/p' "$source/README.md" |
+  # The README's drop-ins: for the board's own user and a News.Ans linked
+  # into another directory, and for the web page; each found beside the
+  # units as systemctl edit leaves it in /etc/systemd/system, its command
+  # the unpacked binary.
+  dropins="$(sed -n '/^## Running it every night/,/^## [^R]/p' "$source/README.md" |
     sed -n '/^    \[Service\]$/,/^$/s/^    //p')"
-  { grep -q "^User=" <<<"$dropin" && grep -q "^ReadWritePaths=/" <<<"$dropin"; } ||
-    { echo "the README's drop-in has no User= and ReadWritePaths=: $dropin"; exit 1; }
+  { grep -q "^User=" <<<"$dropins" && grep -q "^ReadWritePaths=-/" <<<"$dropins" &&
+    grep -q "^ExecStart=quorlin .*--html " <<<"$dropins"; } ||
+    { echo "the README's drop-ins lack User=, ReadWritePaths=-PATH or the --html command: $dropins"; exit 1; }
+  grep -q "^ReadWritePaths=/" <<<"$dropins" && { echo "a path the unit needs to find: $dropins"; exit 1; }
   mkdir "$work/units/quorlin@srv-bbs-news.service.d"
-  printf '%s\n' "$dropin" >"$work/units/quorlin@srv-bbs-news.service.d/override.conf"
-  verify_units "with the README's drop-in"
+  blocks=()
+  while IFS= read -r line; do
+    if [ "$line" = "[Service]" ]; then blocks+=(""); fi
+    blocks[-1]+="$line"$'\n'
+  done <<<"$dropins"
+  count=0
+  for dropin in "${blocks[@]}"; do
+    count=$((count + 1))
+    sed "s|^ExecStart=quorlin |ExecStart=$binary |" <<<"$dropin" \
+      >"$work/units/quorlin@srv-bbs-news.service.d/override.conf"
+    verify_units "with the README's drop-in $count"
+  done
+  [ "$count" -eq 2 ] || { echo "$count drop-ins in the README, not 2"; exit 1; }
 else
   echo "systemd-analyze is missing (package systemd): units not verified"
 fi

@@ -280,7 +280,8 @@ void TerminalSession::type(const std::string& keys) {
   [[maybe_unused]] ssize_t put = write(master_, keys.data(), keys.size());
 }
 
-bool TerminalSession::signal(int signal) { return kill(child_, signal) == 0; }
+// Only a child that was started: kill(-1) would signal every process there is.
+bool TerminalSession::signal(int signal) { return child_ > 0 && kill(child_, signal) == 0; }
 
 Cell TerminalSession::cell(int row, int column) const {
   VTermScreenCell raw{};

@@ -23,8 +23,9 @@ Then
             sheet applied while script and outside resources stay refused,
             no markup from the news, no console message and no request but
             the page; and screenshots of the example at 800 pixels, at 390
-            and printed against their golden pictures (tools/remake-web-golden
-            makes them afresh).
+            and printed against their golden pictures, each colour channel
+            of each pixel (tools/remake-web-golden makes them afresh), a
+            comparison shown to see the smallest faults.
   Checker   tidy and html5lib's strict parser find no fault in the pages.
 
 Nothing of the page is read by the rules that made it: the glyphs are
@@ -880,22 +881,30 @@ class Browser(unittest.TestCase):
             "return getComputedStyle(document.querySelector('span.f4')).color")), (0, 0, 0xAA))
         self.check_probes_are_refused("sysop")
 
+    def screenshot(self, view, change=None):
+        """The example's page in `view` (SCREENSHOTS) as its golden picture
+        shows it, as tall as the page, blinking still (the example has
+        none; a page's blink honours this), after the script `change` (run
+        by the test, not by the page) when given."""
+        width, mobile, media = SCREENSHOTS[view]
+        self.load("example", width, mobile)
+        if change:
+            self.driver.execute_script(change)
+        self.driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {
+            "media": media, "features": [{"name": "prefers-reduced-motion", "value": "reduce"}]})
+        try:
+            height = self.driver.execute_script("return document.documentElement.scrollHeight")
+            self.view(width, height, mobile)
+            self.driver.execute_script("return document.fonts.ready.then(() => true)")
+            return self.driver.get_screenshot_as_png(), height
+        finally:
+            self.driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"media": "", "features": []})
+
     def test_a_screenshot_of_the_example_matches_its_golden_picture(self):
-        # At 800 pixels, at a phone's 390, and printed: each as tall as the
-        # page, blinking still (the example has none; a page's blink
-        # honours this).
-        for view, (width, mobile, media) in SCREENSHOTS.items():
+        # At 800 pixels, at a phone's 390, and printed.
+        for view, (width, _, _) in SCREENSHOTS.items():
             with self.subTest(view=view):
-                self.load("example", width, mobile)
-                self.driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {
-                    "media": media, "features": [{"name": "prefers-reduced-motion", "value": "reduce"}]})
-                try:
-                    height = self.driver.execute_script("return document.documentElement.scrollHeight")
-                    self.view(width, height, mobile)
-                    self.driver.execute_script("return document.fonts.ready.then(() => true)")
-                    shot = self.driver.get_screenshot_as_png()
-                finally:
-                    self.driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"media": "", "features": []})
+                shot, height = self.screenshot(view)
                 golden = golden_picture(view)
                 if os.environ.get("QUORLIN_REMAKE_WEB_GOLDEN"):
                     with open(golden, "wb") as f:
@@ -909,7 +918,6 @@ class Browser(unittest.TestCase):
                         f.write(shot)
                     self.fail("%s; the screenshot is %s (tools/remake-web-golden makes the golden pictures "
                               "afresh when the browser has changed)" % (differs, kept))
-
 
 # The views of the golden pictures: (width, a phone's screen, media).
 SCREENSHOTS = {"800": (800, False, "screen"), "390": (390, True, "screen"), "print": (800, False, "print")}
@@ -932,12 +940,48 @@ def contrast(a, b):
     lighter, darker = sorted((luminance(a), luminance(b)), reverse=True)
     return (lighter + 0.05) / (darker + 0.05)
 
+    def test_the_golden_picture_tells_the_smallest_faults_apart(self):
+        # Each fault in one place of the first article's page only: the
+        # comparison must see it, so that a page drawn wrong cannot pass.
+        first_text = """
+            function firstText(test) {
+              const walk = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
+              for (let node = walk.nextNode(); node; node = walk.nextNode()) if (test(node.data)) return node;
+              throw new Error("no such text");
+            }
+        """
+        faults = [
+            ("the footer's blue rule drawn black",
+             "document.querySelector('#page-2 .f4').style.color = '#000';"),
+            ("a \u2550 of the footer's rule drawn as \u2500",
+             first_text + "const n = firstText(t => t.includes('\u2550')); n.data = n.data.replace('\u2550', '\u2500');"),
+            ("a second of the time changed",
+             first_text + "const n = firstText(t => t === '13:05:09'); n.data = '13:05:08';"),
+            ("a digit of the date changed",
+             first_text + "const n = firstText(t => t === '12-22-2026'); n.data = '12-23-2026';"),
+            ("a subject in other letter case",
+             first_text + "const n = firstText(t => t === 'New file areas'); n.data = 'New File Areas';"),
+        ]
+        for name, change in faults:
+            with self.subTest(fault=name):
+                shot, _ = self.screenshot("800", change)
+                self.assertIsNotNone(picture_difference(shot, GOLDEN_PICTURE), "the comparison passes " + name)
+
+
+# A pixel is off when one of its colour channels differs from the golden
+# picture's by more than this (of 255): the edges of glyphs move a little
+# between runs of a browser's rasteriser, a colour or a glyph that is
+# wrong moves a channel by far more (the darkest colour of the palette,
+# the blue of 00 00 AA, is 170 from black).
+CHANNEL_ALLOWANCE = 40
+# How many pixels may be off: fewer than a changed digit makes.
+PIXELS_ALLOWED = 4
+
 
 def picture_difference(png, golden_path):
     """What differs between a screenshot and the golden picture, or None:
-    the same size, and at most 0.2% of the pixels off by more than a
-    little in any channel (the edges of glyphs move a little between
-    versions of the browser's rasteriser)."""
+    the same size, and at most PIXELS_ALLOWED pixels with a colour channel
+    off by more than CHANNEL_ALLOWANCE."""
     import io
     from PIL import Image, ImageChops
 
@@ -945,12 +989,13 @@ def picture_difference(png, golden_path):
     golden = Image.open(golden_path).convert("RGB")
     if shot.size != golden.size:
         return "the screenshot is %dx%d, the golden picture %dx%d" % (shot.size + golden.size)
-    difference = ImageChops.difference(shot, golden).convert("L").point(lambda v: 255 if v > 48 else 0)
-    off = difference.histogram()[255]
-    allowed = shot.size[0] * shot.size[1] // 500
-    if off > allowed:
-        return "%d pixels differ from the golden picture (at most %d may), within %s" % (
-            off, allowed, difference.getbbox())
+    red, green, blue = ImageChops.difference(shot, golden).split()
+    most = ImageChops.lighter(ImageChops.lighter(red, green), blue)
+    off_pixels = most.point(lambda v: 255 if v > CHANNEL_ALLOWANCE else 0)
+    off = off_pixels.histogram()[255]
+    if off > PIXELS_ALLOWED:
+        return "%d pixels differ from the golden picture by more than %d in a colour channel " \
+               "(at most %d may), within %s" % (off, CHANNEL_ALLOWANCE, PIXELS_ALLOWED, off_pixels.getbbox())
     return None
 
 

@@ -33,8 +33,30 @@ grep -q "Windows" "$work/$top/README.txt"
 grep -q "schtasks" "$work/$top/README.txt"
 grep -q "COLOUR\[nn\]" "$work/$top/README.txt"
 # The Windows part only: nothing of the Linux set-up or the developers'.
-for linux in "## Set-up on a fresh Debian machine" "## Benchmark" "## Fuzzing" "crontab" "dpkg"; do
+for linux in "## Set-up on a fresh Debian machine" "## Benchmark" "## Fuzzing" "## Building"; do
   if grep -q "$linux" "$work/$top/README.txt"; then echo "README.txt holds \"$linux\""; exit 1; fi
+done
+# Every text in Windows' own words: none of Linux's tools, paths or names.
+for text in README.txt QUICKSTART.txt quorlin.txt; do
+  found="$(grep -n -i -w -E 'linux|debian|unix2dos|dos2unix|iconv|vim|cron|crontab|systemd|systemctl|journalctl|flock|dpkg|apt|sudo|cmake|cpack|mingw|wine|groff|less|man quorlin' \
+    "$work/$top/$text" || true)"
+  found+="$(grep -n -E '/usr/|/srv/|/var/|/etc/|/tmp/|~/|\./setup|\$ ' "$work/$top/$text" || true)"
+  [ -z "$found" ] || { echo "$text has words of Linux:"; echo "$found"; exit 1; }
+done
+# The manual for Windows: its editor, shell, scheduler and paths.
+for word in Notepad PowerShell "Task Scheduler" schtasks 'C:\BBS\news' '/?' '--preview' 'COLOUR[nn]'; do
+  grep -qF -- "$word" "$work/$top/quorlin.txt" || { echo "quorlin.txt lacks \"$word\""; exit 1; }
+done
+# A section README.txt names is in README.txt.
+while IFS= read -r named; do
+  grep -qx "## $named" "$work/$top/README.txt" || grep -qx $'## '"$named"$'\r' "$work/$top/README.txt" ||
+    { echo "README.txt names the section \"$named\", which it lacks"; exit 1; }
+done < <(grep -o 'see "[^"]*"' "$work/$top/README.txt" | sed 's/^see "//; s/"$//' | sort -u)
+# The web page of the nightly task goes where the board's user may write.
+for text in README.txt QUICKSTART.txt quorlin.txt; do
+  if grep -F -- "--html" "$work/$top/$text" | grep -q -i 'inetpub.*\.html'; then
+    echo "$text writes the web page into C:\inetpub"; exit 1
+  fi
 done
 # The quick start: install, first run, the nightly task and the traps.
 for step in 'C:\BBS\bin' 'quorlin.exe' 'schtasks /create' 'Run whether user is logged on or not' "ANSI" "CRLF"; do
