@@ -367,14 +367,7 @@ TEST_F(AtomicRights, ASignalEndsWithTheLineThatNewsAnsIsLeftAsItWas) {
 // typed Ctrl-C as its console's event (wine passes it on), a POSIX one as
 // SIGINT.
 TEST_F(AtomicRights, CtrlCTypedMidCompileRemovesTheNewFile) {
-  {
-    std::string chunk;
-    while (chunk.size() < (1 << 20)) chunk += "COLOUR[11]a line of the news of a long night\r\n";
-    std::FILE* out = std::fopen(dir.pathOf("News.TXT").c_str(), "wb");
-    ASSERT_NE(out, nullptr);
-    for (int k = 0; k < 256; ++k) ASSERT_EQ(std::fwrite(chunk.data(), 1, chunk.size(), out), chunk.size());
-    std::fclose(out);
-  }
+  ASSERT_TRUE(writeLongNews(dir.pathOf("News.TXT"), 256));
   dir.write("News.Ans", kOld);
   const std::string errors = dir.path() + ".err";
   TerminalSession term;

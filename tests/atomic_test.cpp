@@ -249,14 +249,7 @@ TEST_F(Atomic, WhereNewsAnsCannotBeReplacedTheNewsIsCheckedFirst) {
 // plain one, and the new file goes with it.
 TEST_F(Atomic, ASignalMidCompileLeavesNoNewFileAndTheOldNewsAnsWhole) {
   SKIP_FOR_WINDOWS_PROGRAM("a signal to wine ends wine, not the program by its console's events");
-  {
-    std::string chunk;
-    while (chunk.size() < (1 << 20)) chunk += "COLOUR[11]a line of the news of a long night\r\n";
-    std::FILE* out = std::fopen(dir.pathOf("News.TXT").c_str(), "wb");
-    ASSERT_NE(out, nullptr);
-    for (int k = 0; k < 128; ++k) ASSERT_EQ(std::fwrite(chunk.data(), 1, chunk.size(), out), chunk.size());
-    std::fclose(out);
-  }
+  ASSERT_TRUE(writeLongNews(dir.pathOf("News.TXT"), 128));
   dir.write("News.Ans", kOld);
   for (const int signal : {SIGTERM, SIGINT}) {
     // Sent once the new file has taken some of the news.

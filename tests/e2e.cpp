@@ -1,6 +1,7 @@
 #include "tests/e2e.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 
 #include "tests/news_fixture.h"
@@ -21,6 +22,16 @@ std::string directoryAsNamed(const std::string& path) {
     name = "Z:" + name;
   }
   return name;
+}
+
+bool writeLongNews(const std::string& path, int mebibytes) {
+  std::string chunk;
+  while (chunk.size() < (1 << 20)) chunk += "COLOUR[11]a line of the news of a long night\r\n";
+  std::FILE* out = std::fopen(path.c_str(), "wb");
+  if (out == nullptr) return false;
+  bool written = true;
+  for (int k = 0; k < mebibytes && written; ++k) written = std::fwrite(chunk.data(), 1, chunk.size(), out) == chunk.size();
+  return std::fclose(out) == 0 && written;
 }
 
 std::string inDirectory(std::string text, const std::string& path) {

@@ -41,6 +41,11 @@ std::string directoryAsNamed(const std::string& path);
 inline const std::string kHere = "<here>";
 std::string inDirectory(std::string text, const std::string& path);
 
+// Writes `mebibytes` MiB of the news of a long night to `path`: lines of a
+// colour tag and text, for a compile long enough to be stopped midway.
+// False when the file cannot be written.
+bool writeLongNews(const std::string& path, int mebibytes);
+
 // The causes a diagnostic gives in the host's own words.
 enum class HostCause { kNoSuchFile, kNoPermission, kNoRoom };
 

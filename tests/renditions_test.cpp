@@ -345,14 +345,7 @@ TEST_F(Renditions, AFullDiskLeavesAnOldPageWholeAndNoNewFileBehind) {
 // and the new file goes with it.
 TEST_F(Renditions, ASignalWhileAPageIsWrittenLeavesNoNewFileAndTheOldPageWhole) {
   SKIP_FOR_WINDOWS_PROGRAM("a signal to wine ends wine, not the program by its console's events");
-  {
-    std::string chunk;
-    while (chunk.size() < (1 << 20)) chunk += "COLOUR[11]a line of the news of a long night\r\n";
-    std::FILE* out = std::fopen(dir.pathOf("News.TXT").c_str(), "wb");
-    ASSERT_NE(out, nullptr);
-    for (int k = 0; k < 16; ++k) ASSERT_EQ(std::fwrite(chunk.data(), 1, chunk.size(), out), chunk.size());
-    std::fclose(out);
-  }
+  ASSERT_TRUE(writeLongNews(dir.pathOf("News.TXT"), 16));
   dir.write("news.html", "yesterday's page");
   for (const int signal : {SIGTERM, SIGINT}) {
     // Sent once the new page has taken some of the news.
