@@ -30,7 +30,9 @@ bool writeLongNews(const std::string& path, int mebibytes) {
   std::FILE* out = std::fopen(path.c_str(), "wb");
   if (out == nullptr) return false;
   bool written = true;
-  for (int k = 0; k < mebibytes && written; ++k) written = std::fwrite(chunk.data(), 1, chunk.size(), out) == chunk.size();
+  for (int k = 0; k < mebibytes && written; ++k) {
+    written = std::fwrite(chunk.data(), 1, chunk.size(), out) == chunk.size();
+  }
   return std::fclose(out) == 0 && written;
 }
 
